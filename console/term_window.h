@@ -1,0 +1,34 @@
+// The terminal window of game mode: the frame, the terminal cursor, the control characters that
+// matter (bell, CR, LF, backspace), wrapping and scrolling (keeping the map window out of the
+// scroll while it is open), and the F1 capture file.
+#pragma once
+
+#include <cstdint>
+
+struct TermWindow {
+    int16_t top = 0;
+    int16_t bottom = 0;
+    int16_t left = 0;
+    int16_t right = 0;
+    int16_t row = 0;
+    int16_t col = 0;
+};
+
+extern TermWindow term_window;
+extern uint8_t term_last_char;
+extern int16_t capturing; // 1 on, 0 off
+extern int save_file;     // the capture file's handle, -1 while none is open
+
+void term_goto(int16_t row, int16_t col);
+void draw_frame(int16_t top, int16_t left, int16_t bottom, int16_t right);
+void term_newline();
+void term_putc(uint8_t ch);
+void term_puts(const char* text);
+void term_puts_line(const char* text);
+void save_term_cursor();
+void restore_term_cursor();
+void save_text_attr();
+void restore_text_attr();
+void toggle_capture();
+// Shutdown's first step: close the capture file if it is open.
+void close_save_file();

@@ -1,0 +1,9 @@
+// Game mode: the screen layout, the remote side's text in the terminal window, and the reaction
+// chain run on every line a CR ends.
+#pragma once
+
+#include <cstdint>
+
+extern int16_t current_sector;
+
+void game_mode_loop();

@@ -1,0 +1,59 @@
+// The virtual PC: its device models, its clock and its front end.
+//
+// There is one current machine at a time; the requests of platform/pc.h act on it. Every request
+// begins with Machine::request(), which takes what the front end has for the machine (keys, mouse
+// reports, signals), delivers the timer ticks that are due, lets the I/O ports run their lines and
+// interrupts, and runs a pending break. Requests that find nothing report an idle poll; a program
+// that keeps finding nothing is put to sleep in the front end until something is due.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/wait_set.h"
+
+namespace pc {
+
+class FrontEnd;
+class TextVideo;
+class Console;
+class Keyboard;
+class MouseDriver;
+class Interrupts;
+class DosFiles;
+class IoPorts;
+
+class Machine {
+public:
+    explicit Machine(FrontEnd& front);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    static Machine& current();
+
+    FrontEnd& front();
+    TextVideo& video();
+    Console& console();
+    Keyboard& keyboard();
+    MouseDriver& mouse();
+    Interrupts& interrupts();
+    DosFiles& files();
+    IoPorts& io();
+
+    // The machine's clock: the front end's (monotonic, or virtual in tests).
+    int64_t now_ns();
+
+    // The start of every request of the program.
+    void request();
+    // A request that made progress (took a key, wrote output, moved a byte) or found something.
+    void note_activity();
+    // A polling request that found nothing; waits_on_ticks when the program waits for the clock.
+    void note_idle_poll(bool waits_on_ticks = false);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace pc

@@ -1,0 +1,127 @@
+// The virtual PC as the program sees it: the BIOS, DOS, mouse-driver, I/O-port and interrupt
+// requests of a DOS program, as plain functions.
+//
+// The program (control/, serial/, modem/, console/, map/, game/) reaches the machine only through
+// this header. Every request first runs what is due on the machine, exactly as DOS delivers the
+// break at DOS calls: received bytes through the UART's interrupt, timer ticks by the clock, a
+// pending break. Handlers hooked with hook_interrupt therefore run on the program's own thread,
+// inside one of its requests, never concurrently with it.
+//
+// A program that keeps polling and finds nothing is noticed by the machine and put to sleep until
+// something is due (a key, a mouse report, a received byte, a tick it waits for, a signal).
+//
+// The requests operate on the current machine (platform/machine.h), which the front end
+// (the terminal in platform/main.cpp, or the headless harness in tests) creates before the program
+// starts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pc {
+
+// ---- Program exit -------------------------------------------------------------------------------
+
+// Thrown by dos_exit. The front end catches it: the terminal front end restores the terminal and
+// ends the process with the status; the headless harness reports the status to the test.
+struct ProgramExit {
+    int status;
+};
+
+// DOS function 4Ch: end the program with an exit status. Never returns.
+[[noreturn]] void dos_exit(int status);
+
+// ---- Video BIOS (interrupt 10h) ---------------------------------------------------------------
+
+inline constexpr int screen_rows = 25;
+inline constexpr int screen_cols = 80;
+inline constexpr int video_pages = 2;
+
+void bios_set_video_mode(uint8_t mode); // 00h: mode AND 7 becomes current; clears every page, shows page 0
+uint8_t bios_get_video_mode();          // 0Fh: the current mode number
+void bios_set_cursor(uint8_t page, uint8_t row, uint8_t col); // 02h
+void bios_get_cursor(uint8_t page, uint8_t& row, uint8_t& col); // 03h
+void bios_select_page(uint8_t page);                            // 05h
+// 06h and 07h: scroll the rectangle (bounds inclusive) of the shown page up or down by lines,
+// filling what comes free with blanks in blank_attr; 0 lines blanks the whole rectangle.
+void bios_scroll_up(uint8_t lines, uint8_t blank_attr, uint8_t top, uint8_t left, uint8_t bottom,
+                    uint8_t right);
+void bios_scroll_down(uint8_t lines, uint8_t blank_attr, uint8_t top, uint8_t left,
+                      uint8_t bottom, uint8_t right);
+// 09h: write count copies of ch in attr from the page's cursor on; the cursor does not move.
+void bios_write_char_attr(uint8_t ch, uint8_t page, uint8_t attr, uint16_t count);
+
+// Page 0's text memory at segment B800h: the word at byte offset row * 160 + col * 2, character in
+// the low byte, attribute in the high byte. A shown mouse pointer stands in the memory too.
+uint16_t video_memory_word(uint16_t offset);
+
+// ---- Keyboard BIOS (interrupt 16h) --------------------------------------------------------------
+
+// 00h: wait for a keystroke; scan code in the high byte, character code in the low byte.
+uint16_t bios_read_key();
+// 02h: the shift-state byte (bit 0 right Shift, 1 left Shift, 2 Ctrl, 3 Alt, 5 Num Lock ...).
+uint8_t bios_shift_flags();
+
+// ---- DOS (interrupt 21h) ----------------------------------------------------------------------
+
+// 0Bh: standard input status, 255 when a keystroke is waiting, else 0. A Ctrl-C waiting in the
+// keyboard queue is taken out and raises the break instead (the hooked 23h handler runs).
+uint8_t dos_input_status();
+
+// Standard output (handle 1) and standard error (handle 2). Before the program first uses the
+// screen, the keyboard or the mouse, both go to the real stdout and stderr; from then on standard
+// output is the console: teletype output at page 0's cursor with ANSI.SYS colour and cursor escapes.
+void dos_write(int handle, const void* bytes, size_t count);
+// Standard input, one byte at a time: 0 to 255, or -1 at its end.
+int dos_read_stdin();
+
+// Files. Modes as fopen's: "r", "w", "a" translate text (CR LF in the file is LF in memory, a
+// Ctrl-Z ends a file being read; every LF written goes out as CR LF); "rb", "wb", "ab" do not.
+// Every name is resolved component by component: an exact match first, else the one entry of that
+// directory that matches without regard to case, else (when creating) the name as given.
+// Handles are small positive numbers; -1 means the request failed.
+int dos_open(const char* name, const char* mode);
+// Create a file that replaces name only when dos_close succeeds: written to a temporary file in
+// the same directory, flushed and renamed over name at close; on any failure the old file stays.
+int dos_create_replacing(const char* name, bool text);
+int dos_read_byte(int handle); // 0 to 255, -1 at end of file (or at a Ctrl-Z in text mode)
+bool dos_at_end(int handle);   // looks ahead: true when no byte is left (or the next is Ctrl-Z)
+bool dos_read_failed(int handle); // the last dos_read_byte ended on an error, not at the end
+bool dos_write_byte(int handle, uint8_t byte); // false on a write error
+bool dos_close(int handle); // false when flushing or committing failed
+
+// ---- Mouse driver (interrupt 33h) -------------------------------------------------------------
+
+void mouse_driver_reset();                 // 00h
+void mouse_driver_show();                  // 01h
+void mouse_driver_hide();                  // 02h
+void mouse_driver_status(uint16_t& buttons, uint16_t& x, uint16_t& y); // 03h: bit 0 left, 1 right, 2 middle
+void mouse_driver_text_cursor(uint16_t type, uint16_t screen_mask, uint16_t cursor_mask); // 0Ah
+
+// ---- I/O ports ----------------------------------------------------------------------------------
+
+uint8_t port_in(uint16_t port);
+void port_out(uint16_t port, uint8_t value);
+
+// What a COM port is wired to: "MODEM" (the built-in Hayes modem, the default) or the path of a
+// serial device. Returns nullptr on success, else a message naming the device and the reason.
+const char* wire_com_port(int com_port, const char* where);
+
+// ---- Interrupts, the timer tick, idling -------------------------------------------------------
+
+using InterruptHandler = void (*)();
+// A vector's contents, like a far pointer: the same value comes back when a hook is undone.
+using Vector = uint32_t;
+
+Vector get_interrupt_vector(uint8_t vector);
+// The hook facility: keep the vector's contents, point it at handler (run with a private stack of
+// stack_bytes, at least 128); the handler alone serves the vector while hooked.
+void hook_interrupt(InterruptHandler handler, unsigned stack_bytes, uint8_t vector);
+// Put the kept contents back.
+void unhook_interrupt(uint8_t vector);
+
+// The time-slice release of a program that waits on the tick counter (INT 2Fh 1680h): the machine
+// may sleep until the next tick.
+void release_time_slice();
+
+} // namespace pc
