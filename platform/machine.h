@@ -44,6 +44,25 @@ public:
     // The machine's clock: the front end's (monotonic, or virtual in tests).
     int64_t now_ns();
 
+    // ---- What the front end gives the machine (between requests, from poll_input or sleep).
+    void key_arrived(uint16_t keystroke);  // scan code high, character low
+    void shift_state(uint8_t flags);       // the keyboard's shift byte as last reported
+    void mouse_report(int x, int y, uint16_t buttons); // virtual pixels (8 per cell), clamped
+    void break_signal();                   // Ctrl-Break, or SIGINT/SIGTERM/SIGHUP
+
+    // ---- What the front end shows: the shown page as text memory holds it (a shown mouse
+    // pointer included), the cursor of page 0, and a count that changes with every change of any
+    // of them, so a front end can tell whether to render.
+    struct ShownCell {
+        uint8_t ch;
+        uint8_t attr;
+    };
+    ShownCell shown_cell(int row, int col);
+    int shown_page();
+    int cursor_row();
+    int cursor_col();
+    uint64_t screen_generation();
+
     // The start of every request of the program.
     void request();
     // A request that made progress (took a key, wrote output, moved a byte) or found something.
