@@ -41,6 +41,13 @@ public:
     void service(int64_t now_ns);
     void add_wait(WaitSet& wait);
 
+    // What wire_com_port asked for each COM port, and whether it may attach real lines (the
+    // headless harness keeps its scripted lines unless a test asks for real ones).
+    void set_real_lines(bool allowed);
+    bool real_lines() const;
+    void note_wired(int com_port, const char* where);
+    const char* wired(int com_port) const; // "" when never asked
+
     // The log of port accesses, off until a test turns it on.
     void set_logging(bool on);
     const std::vector<PortAccess>& log() const;
