@@ -1,5 +1,10 @@
 // The in-memory map and its file: rows of text as read from the map file (each with its LF if it
 // had one, then a NUL), loaded once at start-up and written back at shutdown.
+//
+// A row whose first byte is NUL is empty, and the first empty row ends the map. The loader fills
+// rows 0 to 150 at most, so row 151 always stays empty and every walk that stops at the first empty
+// row stops inside the store. Rows never change length: editing and auto-mapping overwrite
+// characters in place, never the LF.
 #pragma once
 
 #include <cstdint>
@@ -13,3 +18,11 @@ void load_map();
 void save_map();
 void create_map_template();
 int16_t map_line_length(int16_t row);
+
+// The number of characters of a row before its LF (or before its NUL, for a row without LF);
+// 0 for an empty row and for any row outside the store.
+int16_t map_text_length(int row);
+// True for a row from 0 up to the row before the first empty row.
+bool is_map_row(int row);
+// True when (row, col) holds one of the row's characters other than its LF.
+bool is_text_position(int row, int col);

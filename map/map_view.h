@@ -1,5 +1,12 @@
 // The two map views: the map window in the top right corner of page 0, and the full-screen map on
 // page 1, both centred on map_view.
+//
+// The map window's frame spans rows 0 to 10, columns 57 to 79; its inside (rows 1 to 9, columns
+// 58 to 78) shows map rows centre - 4 to centre + 4 and map columns centre - 11 to centre + 9, the
+// centre cell at row 5, columns 67 to 69. The full-screen map shows 25 rows of 69 columns with
+// the centre cell at row 12, columns 34 to 36. Both are redrawn whole on every call, cell by
+// cell through put_char_at; only draw_map_window, and only while the window is open, moves the
+// centre.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +16,7 @@ struct MapPosition {
     int16_t col = -1;
 };
 
-extern MapPosition map_view;     // (-1, -1) until first set
+extern MapPosition map_view;    // (-1, -1) until first set
 extern int16_t map_window_open; // -1 while the map window is shown
 
 void draw_map_window(int16_t row, int16_t col);
