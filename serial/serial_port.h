@@ -9,6 +9,11 @@ extern uint8_t rx_ring[rx_ring_size];
 extern int16_t rx_head; // where the receive handler stores next (0 to 1000)
 extern int16_t rx_tail; // where serial_read takes next (0 to 1000)
 
+// What serial_open writes into the UART: the divisor latch and the line format.
+extern uint8_t divisor_low;
+extern uint8_t divisor_high;
+extern uint8_t line_control;
+
 void serial_open();
 void serial_close();
 int16_t serial_available(); // -1 when a received byte is waiting, else 0
