@@ -1,4 +1,9 @@
 // Port reports and sector scans through the game's on-board computer, reduced to a digest.
+//
+// The mouse actions enter the computer ('c' at the command prompt), ask one query with the sector
+// number the player clicked, and leave it ('x'); they set quiet meanwhile, so the game's answer
+// is not echoed and the player sees only the digest printed here: a summary line of six figures
+// under port_table_header for a port report, the lines that say something for a scan.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +23,7 @@ extern const char* const port_table_header[4];
 
 int16_t enter_computer();
 void leave_computer();
-void port_report(int16_t sector);
-void scan_sector(int16_t sector);
-void parse_port_report_line(int16_t sector);
+// Sector numbers are the clicked numbers as read from the screen, sent with all their digits.
+void port_report(int32_t sector);
+void scan_sector(int32_t sector);
+void parse_port_report_line(int32_t sector);

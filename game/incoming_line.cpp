@@ -1,0 +1,63 @@
+// The line now arriving from the remote side, and the tolerant comparison that recognises the
+// game's texts in it.
+#include "game/incoming_line.h"
+
+#include <cstring>
+
+char incoming_line[200] = {};
+char work_line[200] = {};
+char token[100] = {};
+int16_t scan_cursor = 0;
+int16_t quiet = 0;
+
+const char* const command_prompt = "ZN2 Command? ";
+const char* const computer_prompt = "Computer Operation? ";
+const char* const port_sector_prompt = "What sector number is the port in? ";
+
+namespace {
+
+// The game's lines fit the 80-column screen; a longer run without LF is noise or a runaway, and
+// starting afresh keeps the line in step with what stands on screen.
+constexpr size_t longest_line = 80;
+
+constexpr uint8_t lf = 10;
+constexpr uint8_t bs = 8;
+
+// How many of the first count characters of a and b differ.
+int differences(const char* a, const char* b, size_t count) {
+    int differing = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (a[i] != b[i]) ++differing;
+    }
+    return differing;
+}
+
+} // namespace
+
+void note_incoming(uint8_t ch) {
+    size_t length = strnlen(incoming_line, sizeof incoming_line);
+    if (length >= longest_line) length = 0;
+    if (ch == lf) {
+        incoming_line[0] = '\0';
+    } else if (ch == bs) {
+        if (length > 0) incoming_line[length - 1] = '\0';
+    } else if (ch != 0) {
+        // A NUL is the line's own terminator and cannot be part of its text: it changes nothing.
+        incoming_line[length] = char(ch);
+        incoming_line[length + 1] = '\0';
+    }
+}
+
+int16_t prompt_match(const char* text, const char* pattern) {
+    size_t length = strlen(text);
+    if (length != strlen(pattern)) return 0;
+    return differences(text, pattern, length) <= 1 ? -1 : 0;
+}
+
+int16_t line_is(const char* prompt) {
+    // The same as comparing the prompt with a copy of the line cut at the prompt's length: a line
+    // shorter than the prompt never matches, a longer one matches when its beginning does.
+    size_t length = strlen(prompt);
+    if (strnlen(incoming_line, sizeof incoming_line) < length) return 0;
+    return differences(incoming_line, prompt, length) <= 1 ? -1 : 0;
+}
