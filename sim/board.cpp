@@ -1,0 +1,104 @@
+#include "sim/board.h"
+
+#include <array>
+#include <string>
+
+namespace sim {
+
+namespace {
+
+// Code page 437 box drawing and shading.
+constexpr char dtl = '\xC9', dtr = '\xBB', dbl = '\xC8', dbr = '\xBC', dh = '\xCD', dv = '\xBA';
+constexpr char shade_light = '\xB0', shade_medium = '\xB1', shade_dark = '\xB2', block = '\xDB';
+
+constexpr const char* reset = "\x1b[0m";
+constexpr const char* frame_colour = "\x1b[1;34m";
+constexpr const char* title_colour = "\x1b[1;33m";
+constexpr const char* text_colour = "\x1b[0;37m";
+constexpr const char* key_colour = "\x1b[1;36m";
+
+constexpr int box_width = 48; // inner width of the boxes
+
+std::string repeat(char ch, int count) {
+    return std::string(static_cast<std::size_t>(count), ch);
+}
+
+// A line of a double-lined box: the frame in its colour, the text padded to the box.
+std::string box_line(const char* colour, const std::string& text) {
+    std::string padded = "  " + text;
+    padded.resize(box_width, ' ');
+    return std::string(frame_colour) + "  " + dv + colour + padded + frame_colour + dv + reset;
+}
+
+std::string box_edge(char left, char right) {
+    return std::string(frame_colour) + "  " + left + repeat(dh, box_width) + right + reset;
+}
+
+struct MenuItem {
+    const char* text;
+};
+constexpr std::array<MenuItem, 3> menu_items{{
+    {"[Z] Zentarium - the door game"},
+    {"[I] Information about this board"},
+    {"[G] Goodbye"},
+}};
+
+} // namespace
+
+Board::Board(Dialog& dialog, const Universe& universe, std::uint64_t seed)
+    : io_(dialog), universe_(universe), seed_(seed) {}
+
+void Board::welcome() {
+    io_.line(std::string(reset) + "\x1b[2J\x1b[H");
+    io_.line(box_edge(dtl, dtr));
+    io_.line(box_line(title_colour, "T H E   S T A R P O R T   B B S"));
+    io_.line(box_line(text_colour, ""));
+    io_.line(box_line(text_colour, "A node on the long-haul trade net"));
+    io_.line(box_line(text_colour, "Sysop: the harbour master"));
+    io_.line(box_edge(dbl, dbr));
+    const std::string bands = repeat(shade_light, 12) + repeat(shade_medium, 12) +
+                              repeat(shade_dark, 12) + repeat(block, 14);
+    io_.line(std::string("\x1b[0;35m") + "  " + bands + reset);
+    io_.line();
+    menu();
+}
+
+void Board::menu() {
+    io_.line();
+    io_.line(box_edge(dtl, dtr));
+    io_.line(box_line(title_colour, "Main menu"));
+    for (const MenuItem& item : menu_items) io_.line(box_line(key_colour, item.text));
+    io_.line(box_edge(dbl, dbr));
+    io_.line();
+    io_.ask_key("Your choice? ", [this](char key) { on_choice(key); });
+}
+
+void Board::on_choice(char key) {
+    switch (key) {
+    case 'Z':
+        if (!game_) game_ = std::make_unique<Game>(io_, universe_, seed_, [this] { menu(); });
+        game_->enter();
+        return;
+    case 'I': information(); return;
+    case 'G':
+        io_.line();
+        io_.line(std::string(title_colour) + "Goodbye, and safe travels!" + reset);
+        io_.hang_up();
+        return;
+    default:
+        io_.line("Please choose one of the letters in brackets.");
+        menu();
+        return;
+    }
+}
+
+void Board::information() {
+    io_.line();
+    io_.line("This board runs a single door, Zentarium: buy cheap, sell dear, and map the");
+    io_.line("warps between the stars as you go. Several callers may play at once; each");
+    io_.line("has a ship of their own.");
+    io_.line();
+    io_.press_any_key([this] { menu(); });
+}
+
+} // namespace sim

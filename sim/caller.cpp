@@ -1,0 +1,22 @@
+#include "sim/caller.h"
+
+namespace sim {
+
+Caller::Caller(const Universe& universe, std::uint64_t seed, bool telnet)
+    : telnet_(telnet), board_(dialog_, universe, seed) {
+    wire_ = telnet_.opening();
+    board_.welcome();
+    collect();
+}
+
+void Caller::receive(unsigned char byte) {
+    unsigned char data = 0;
+    if (telnet_.decode(byte, data, wire_)) dialog_.feed(data);
+    collect();
+}
+
+void Caller::collect() {
+    telnet_.encode(dialog_.take_output(), wire_);
+}
+
+} // namespace sim

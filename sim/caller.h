@@ -1,0 +1,38 @@
+// One caller of the board: the telnet layer, the dialog and the board behind it.
+//
+// The server hands it the bytes that arrive and takes what is to be sent; a caller never
+// touches a socket, so it can be driven byte by byte in tests. Every byte's answer is
+// produced at once; the server bounds the backlog by not feeding more while much is unsent.
+#pragma once
+
+#include "sim/board.h"
+#include "sim/dialog.h"
+#include "sim/telnet.h"
+#include "sim/universe.h"
+
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+class Caller {
+  public:
+    Caller(const Universe& universe, std::uint64_t seed, bool telnet);
+
+    void receive(unsigned char byte);
+    // Bytes for the line, in order: negotiation answers and the board's text.
+    std::string take_output() { return std::exchange(wire_, {}); }
+    std::size_t pending_output() const { return wire_.size(); }
+    // Goodbye was said: close once the output has gone.
+    bool hung_up() const { return dialog_.hung_up(); }
+
+  private:
+    void collect();
+
+    TelnetServer telnet_;
+    Dialog dialog_;
+    Board board_;
+    std::string wire_;
+};
+
+} // namespace sim

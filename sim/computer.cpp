@@ -1,0 +1,103 @@
+// The on-board computer: port reports and sector scans, and its occasional malfunction.
+#include "sim/game.h"
+#include "sim/rng.h"
+
+namespace sim {
+
+bool computer_malfunctions(std::uint64_t seed, int entry) {
+    if (entry <= 1) return false;
+    return mix64(seed * 0x100000001B3ull + static_cast<std::uint64_t>(entry)) % 6 == 0;
+}
+
+void Game::enter_computer() {
+    ++computer_visits_;
+    if (computer_malfunctions(seed_, computer_visits_)) {
+        io_.line("** I'm Sorry, my computer banks have malfunctioned **");
+        command_prompt();
+        return;
+    }
+    io_.line("<Computer activated>");
+    computer_prompt();
+}
+
+void Game::computer_prompt() {
+    io_.line();
+    io_.ask_key("Computer Operation? ", [this](char key) { on_computer(key); });
+}
+
+void Game::on_computer(char key) {
+    switch (key) {
+    case 'P':
+        io_.ask_number("What sector number is the port in? ",
+                       [this](std::optional<long> n) { port_report(n); });
+        return;
+    case 'S':
+        io_.ask_number("Scan which sector? ", [this](std::optional<long> n) { scan_sector(n); });
+        return;
+    case 'X':
+        io_.line("<Computer deactivated>");
+        command_prompt();
+        return;
+    case '?':
+        io_.line();
+        io_.line("<P> Port report for a sector");
+        io_.line("<S> Scan your own or a neighbouring sector");
+        io_.line("<X> Leave the computer");
+        computer_prompt();
+        return;
+    default:
+        io_.line("Unknown computer command. Press ? for the list.");
+        computer_prompt();
+        return;
+    }
+}
+
+void Game::port_report(std::optional<long> number) {
+    io_.line();
+    const bool known = number && universe_.exists(static_cast<int>(*number)) &&
+                       universe_.sector(static_cast<int>(*number)).port.port_class >= 0;
+    if (!known) {
+        io_.line("I have no information about that port.");
+        computer_prompt();
+        return;
+    }
+    const Port& port = universe_.sector(static_cast<int>(*number)).port;
+    io_.line("Commerce report for " + port.name + ", sector " + std::to_string(*number) + ":");
+    if (port.port_class == 0) {
+        io_.line("Cargo of every kind for sale, at the harbour's own prices.");
+    } else {
+        static constexpr std::array<const char*, commodity_count> labels{"Ore.......", "Organics..",
+                                                                         "Equipment."};
+        for (std::size_t c = 0; c < commodity_count; ++c) {
+            io_.line(std::string(labels[c]) + (port.buying[c] ? " Buying " : " Selling ") +
+                     std::to_string(port.amount[c]));
+        }
+    }
+    computer_prompt();
+}
+
+void Game::scan_sector(std::optional<long> number) {
+    io_.line();
+    const int target =
+        number && *number <= universe_.sector_count() ? static_cast<int>(*number) : 0;
+    if (target == 0 || (target != ship_.sector && !universe_.adjacent(ship_.sector, target))) {
+        io_.line("You can only scan your own sector and its neighbours.");
+        computer_prompt();
+        return;
+    }
+    const Sector& sector = universe_.sector(target);
+    io_.line("Sector  : " + std::to_string(target) + " in " + sector.region + ".");
+    io_.line(port_line(sector.port));
+    io_.line();
+    io_.line("Other Ships");
+    io_.line(sector.other_ship.empty() ? "   None" : "   " + sector.other_ship);
+    io_.line();
+    io_.line("Fighters defending sector");
+    io_.line(sector.fighters > 0 ? "   " + std::to_string(sector.fighters) + " fighters"
+                                 : "   None");
+    io_.line();
+    io_.line(warps_line(universe_, target));
+    computer_prompt();
+}
+
+} // namespace sim

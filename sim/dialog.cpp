@@ -1,0 +1,80 @@
+#include "sim/dialog.h"
+
+#include <cctype>
+#include <utility>
+
+namespace sim {
+
+void Dialog::ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default) {
+    text(prompt);
+    on_key_ = std::move(then);
+    waiting_ = enter_is_default ? Waiting::KeyOrEnter : Waiting::Key;
+}
+
+void Dialog::ask_number(std::string_view prompt, NumberHandler then) {
+    text(prompt);
+    on_number_ = std::move(then);
+    digits_.clear();
+    waiting_ = Waiting::Number;
+}
+
+void Dialog::press_any_key(Handler then) {
+    text("[Press any key]");
+    on_continue_ = std::move(then);
+    waiting_ = Waiting::AnyKey;
+}
+
+void Dialog::press_enter(Handler then) {
+    text("[ENTER] to continue");
+    on_continue_ = std::move(then);
+    waiting_ = Waiting::Enter;
+}
+
+void Dialog::feed(unsigned char byte) {
+    switch (waiting_) {
+    case Waiting::Nothing: return;
+    case Waiting::Key:
+    case Waiting::KeyOrEnter: {
+        const bool enter = byte == '\r' && waiting_ == Waiting::KeyOrEnter;
+        if (!enter && (byte <= ' ' || byte >= 127)) return;
+        const char key = static_cast<char>(std::toupper(byte));
+        if (!enter) text(std::string_view(&key, 1));
+        line();
+        waiting_ = Waiting::Nothing;
+        std::exchange(on_key_, nullptr)(key);
+        return;
+    }
+    case Waiting::Number: feed_number(byte); return;
+    case Waiting::AnyKey:
+    case Waiting::Enter:
+        if (byte == '\0' || (waiting_ == Waiting::Enter && byte != '\r')) return;
+        line();
+        waiting_ = Waiting::Nothing;
+        std::exchange(on_continue_, nullptr)();
+        return;
+    }
+}
+
+void Dialog::feed_number(unsigned char byte) {
+    if (std::isdigit(byte)) {
+        if (digits_.size() < max_digits) {
+            digits_ += static_cast<char>(byte);
+            text(std::string_view(&digits_.back(), 1));
+        }
+        return;
+    }
+    if ((byte == '\b' || byte == 127) && !digits_.empty()) {
+        digits_.pop_back();
+        text("\b \b");
+        return;
+    }
+    if (byte == ' ' && digits_.empty()) return;
+    if (byte != ' ' && byte != '\r') return;
+    line();
+    waiting_ = Waiting::Nothing;
+    std::optional<long> number;
+    if (!digits_.empty()) number = std::stol(digits_);
+    std::exchange(on_number_, nullptr)(number);
+}
+
+} // namespace sim

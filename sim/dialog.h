@@ -1,0 +1,68 @@
+// One caller's side of the conversation with the board and the game.
+//
+// Everything said to the caller is appended to an output buffer that the server drains. Keys
+// arrive one at a time and in any split, so the board and the game never read input
+// themselves: they ask one question at a time (a command key, a number, a pause) with a
+// continuation, and feed() runs the question's small state until it has its answer, then
+// hands the answer on. Type-ahead such as "C P 1 X\r" therefore works key by key.
+//
+// Rules the questions share:
+//  - a command key: blanks, CR and control bytes are passed over; the key is echoed and
+//    followed by CR LF, and the continuation gets it upper-cased (CR too, when the question
+//    takes CR as its default);
+//  - a number: leading blanks are skipped, digits (at most 6) are echoed, BS or DEL take one
+//    back, a blank or CR ends it with CR LF; CR before any digit gives "no number";
+//  - "[Press any key]" takes any byte, "[ENTER] to continue" only CR; both end with CR LF.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace sim {
+
+class Dialog {
+  public:
+    using KeyHandler = std::function<void(char key)>;
+    using NumberHandler = std::function<void(std::optional<long> number)>;
+    using Handler = std::function<void()>;
+
+    void text(std::string_view s) { output_ += s; }
+    void line(std::string_view s = {}) {
+        output_ += s;
+        output_ += "\r\n";
+    }
+
+    void ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default = false);
+    void ask_number(std::string_view prompt, NumberHandler then);
+    void press_any_key(Handler then);
+    void press_enter(Handler then);
+
+    void feed(unsigned char byte);
+    std::string take_output() { return std::exchange(output_, {}); }
+
+    // The caller is to be disconnected once the output has gone out.
+    void hang_up() {
+        hung_up_ = true;
+        waiting_ = Waiting::Nothing;
+    }
+    bool hung_up() const { return hung_up_; }
+
+  private:
+    enum class Waiting { Nothing, Key, KeyOrEnter, Number, AnyKey, Enter };
+    static constexpr std::size_t max_digits = 6;
+
+    void feed_number(unsigned char byte);
+
+    std::string output_;
+    Waiting waiting_ = Waiting::Nothing;
+    KeyHandler on_key_;
+    NumberHandler on_number_;
+    Handler on_continue_;
+    std::string digits_;
+    bool hung_up_ = false;
+};
+
+} // namespace sim

@@ -1,0 +1,181 @@
+#include "sim/game.h"
+
+#include <array>
+#include <utility>
+
+namespace sim {
+
+namespace {
+
+constexpr std::array<const char*, 3> class_trades{"Buy", "Sell", ""};
+
+// "(Buy Ore, Sell Org, Buy Equ)" for a trading port, "(Special)" for the special port.
+std::string trade_summary(const Port& port) {
+    if (port.port_class == 0) return "(Special)";
+    static constexpr std::array<const char*, commodity_count> short_names{"Ore", "Org", "Equ"};
+    std::string text = "(";
+    for (std::size_t c = 0; c < commodity_count; ++c) {
+        if (c > 0) text += ", ";
+        text += class_trades[port.buying[c] ? 0 : 1];
+        text += ' ';
+        text += short_names[c];
+    }
+    return text + ")";
+}
+
+struct CommandHelp {
+    char key;
+    const char* text;
+};
+constexpr std::array<CommandHelp, 7> command_help{{
+    {'D', "Display the sector you are in"},
+    {'M', "Move to a neighbouring sector"},
+    {'P', "Port: dock and trade"},
+    {'C', "The on-board computer"},
+    {'I', "Your ship: credits, holds and cargo"},
+    {'?', "This list"},
+    {'Q', "Quit and return to the board"},
+}};
+
+} // namespace
+
+std::string port_line(const Port& port) {
+    if (port.port_class < 0) return "Port   None";
+    return "Port   : " + port.name + ", class " + std::to_string(port.port_class) + " " +
+           trade_summary(port);
+}
+
+std::string warps_line(const Universe& universe, int number) {
+    std::string text = "Warps lead to ";
+    const std::vector<int> list = universe.warps(number);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(list[i]);
+    }
+    if (list.empty()) text += "(none)";
+    return text;
+}
+
+Game::Game(Dialog& dialog, Universe universe, std::uint64_t seed, std::function<void()> on_leave)
+    : io_(dialog), universe_(std::move(universe)), seed_(seed), on_leave_(std::move(on_leave)) {}
+
+void Game::enter() {
+    io_.line();
+    io_.line("      .        *           .        +          .       *");
+    io_.line("   *       .        .   Z E N T A R I U M   .       .        *");
+    io_.line("      +          .        *          .          +        .");
+    io_.line();
+    io_.line("              Welcome to Zentarium");
+    io_.line();
+    io_.line("        A game of trade between the stars, one warp at a time.");
+    io_.line();
+    io_.press_any_key([this] {
+        io_.line();
+        io_.line("News from the frontier:");
+        io_.line("  Ore prices climb in the outer marches; organics are plentiful.");
+        io_.line("  Traders report the computer banks of older ships acting up.");
+        io_.line();
+        io_.line("You command a merchant ship with " + std::to_string(ship_holds) +
+                 " cargo holds and " + std::to_string(ship_.credits) + " credits.");
+        io_.line();
+        io_.press_enter([this] {
+            display_sector(ship_.sector);
+            command_prompt();
+        });
+    });
+}
+
+void Game::command_prompt() {
+    io_.line();
+    io_.ask_key("ZN2 Command? ", [this](char key) { on_command(key); });
+}
+
+void Game::on_command(char key) {
+    switch (key) {
+    case 'D':
+        display_sector(ship_.sector);
+        command_prompt();
+        return;
+    case 'M':
+        io_.ask_number("To which sector? ", [this](std::optional<long> n) { move_to(n); });
+        return;
+    case 'P': dock(); return;
+    case 'C': enter_computer(); return;
+    case 'I':
+        show_ship();
+        command_prompt();
+        return;
+    case '?':
+        show_help();
+        command_prompt();
+        return;
+    case 'Q': confirm_quit(); return;
+    default:
+        io_.line("Unknown command. Press ? for the list of commands.");
+        command_prompt();
+        return;
+    }
+}
+
+void Game::display_sector(int number) {
+    const Sector& sector = universe_.sector(number);
+    io_.line();
+    io_.line("Sector  : " + std::to_string(number) + " in " + sector.region + ".");
+    io_.line(port_line(sector.port));
+    if (!sector.other_ship.empty()) io_.line("Ships   : " + sector.other_ship);
+    if (sector.fighters > 0)
+        io_.line("Fighters: " + std::to_string(sector.fighters) + " (defensive)");
+    io_.line(warps_line(universe_, number));
+}
+
+void Game::move_to(std::optional<long> number) {
+    if (!number) {
+        command_prompt();
+        return;
+    }
+    const int target = *number <= universe_.sector_count() ? static_cast<int>(*number) : 0;
+    if (target == ship_.sector) {
+        io_.line("You are already in that sector.");
+        display_sector(target);
+    } else if (!universe_.adjacent(ship_.sector, target)) {
+        io_.line("You can't get there from here!");
+    } else {
+        io_.line("Warping...");
+        ship_.sector = target;
+        display_sector(target);
+    }
+    command_prompt();
+}
+
+void Game::show_ship() {
+    io_.line();
+    io_.line("Credits : " + std::to_string(ship_.credits));
+    io_.line("Holds   : " + std::to_string(ship_holds) + " (" + std::to_string(ship_.free_holds()) +
+             " empty)");
+    io_.line("Cargo   : Ore " + std::to_string(ship_.cargo[0]) + ", Organics " +
+             std::to_string(ship_.cargo[1]) + ", Equipment " + std::to_string(ship_.cargo[2]));
+    io_.line("Location: sector " + std::to_string(ship_.sector));
+}
+
+void Game::show_help() {
+    io_.line();
+    for (const CommandHelp& help : command_help) {
+        io_.line(std::string("<") + help.key + "> " + help.text);
+    }
+}
+
+void Game::confirm_quit() {
+    io_.ask_key(
+        "Leave Zentarium for now? (Y/N) [N] ",
+        [this](char key) {
+            if (key != 'Y') {
+                command_prompt();
+                return;
+            }
+            io_.line("Returning to the board's main menu...");
+            on_leave_();
+        },
+        true);
+}
+
+} // namespace sim

@@ -1,0 +1,101 @@
+// The Zentarium door game, as one caller plays it.
+//
+// The game owns its copy of the universe (ports' stocks change as the caller trades) and the
+// caller's ship. It speaks through a Dialog: every command answers, then asks the next
+// question. The texts the terminal program recognises are fixed here exactly: the command
+// prompt "ZN2 Command? ", the sector display ("Sector  : ", "Port   : ... class N (...)" or
+// "Port   None", "Warps lead to "), the trade dialogue and the computer's prompts and reports.
+// Nothing in the game colours its text, so every line begins with its own words.
+#pragma once
+
+#include "sim/dialog.h"
+#include "sim/universe.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace sim {
+
+inline constexpr int starting_credits = 5000;
+inline constexpr int ship_holds = 20;
+
+struct Ship {
+    int sector = 1;
+    int credits = starting_credits;
+    std::array<int, commodity_count> cargo{};
+    int free_holds() const { return ship_holds - cargo[0] - cargo[1] - cargo[2]; }
+};
+
+// Whether the computer malfunctions on the caller's `entry`-th visit (1-based). The first
+// visit of a game always works, so a terminal program's greeting query is answered.
+bool computer_malfunctions(std::uint64_t seed, int entry);
+
+class Game {
+  public:
+    Game(Dialog& dialog, Universe universe, std::uint64_t seed, std::function<void()> on_leave);
+
+    // The title screen, its pauses, the current sector and the command prompt.
+    void enter();
+    const Ship& ship() const { return ship_; }
+
+  private:
+    // One commodity's deal at the port: what is traded and how the haggling stands.
+    struct Deal {
+        int step = 0; // 0..2: selling ore, organics, equipment; 3..5: buying them
+        int quantity = 0;
+        int price = 0; // the port's current figure
+        int limit = 0; // the port's hidden limit: highest it pays, lowest it takes
+        int round = 0; // 0: first price, 1: counter-offer made, 2: final offer made
+    };
+
+    void command_prompt();
+    void on_command(char key);
+    void display_sector(int number);
+    void move_to(std::optional<long> number);
+    void show_ship();
+    void show_help();
+    void confirm_quit();
+
+    // The on-board computer.
+    void enter_computer();
+    void computer_prompt();
+    void on_computer(char key);
+    void port_report(std::optional<long> number);
+    void scan_sector(std::optional<long> number);
+
+    // Trading at the port.
+    void dock();
+    void start_trade();
+    void next_trade_step();
+    void ask_quantity();
+    void on_quantity(std::optional<long> number);
+    void ask_offer();
+    void on_offer(std::optional<long> number);
+    void accept_offer(int offer);
+    void show_purse();
+
+    bool deal_is_sale() const { return deal_.step < commodity_count; }
+    std::size_t deal_commodity() const {
+        return static_cast<std::size_t>(deal_.step % commodity_count);
+    }
+    Port& port() { return universe_.sector(ship_.sector).port; }
+    int default_quantity() const;
+
+    Dialog& io_;
+    Universe universe_;
+    std::uint64_t seed_;
+    std::function<void()> on_leave_;
+    Ship ship_;
+    int computer_visits_ = 0;
+    Deal deal_;
+};
+
+// "Warps lead to 2, 3, 4": a sector's warps in direction order.
+std::string warps_line(const Universe& universe, int number);
+
+// The port line of a sector display and a scan: "Port   : NAME, class N (...)" or "Port   None".
+std::string port_line(const Port& port);
+
+} // namespace sim

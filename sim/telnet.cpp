@@ -1,0 +1,104 @@
+#include "sim/telnet.h"
+
+namespace sim {
+
+namespace {
+
+bool supported_local(unsigned char option) {
+    return option == telnet::binary || option == telnet::echo || option == telnet::sga;
+}
+bool supported_remote(unsigned char option) {
+    return option == telnet::binary || option == telnet::sga;
+}
+
+} // namespace
+
+void TelnetServer::send(std::string& replies, unsigned char verb, unsigned char option) {
+    replies += static_cast<char>(telnet::iac);
+    replies += static_cast<char>(verb);
+    replies += static_cast<char>(option);
+}
+
+std::string TelnetServer::opening() {
+    std::string bytes;
+    if (!telnet_) return bytes;
+    send(bytes, telnet::will, telnet::echo);
+    send(bytes, telnet::will, telnet::sga);
+    send(bytes, telnet::do_, telnet::binary);
+    send(bytes, telnet::will, telnet::binary);
+    local_[telnet::echo].asked = local_[telnet::sga].asked = local_[telnet::binary].asked = true;
+    remote_[telnet::binary].asked = true;
+    return bytes;
+}
+
+void TelnetServer::on_verb(unsigned char verb, unsigned char option, std::string& replies) {
+    const bool for_local = verb == telnet::do_ || verb == telnet::dont;
+    const bool wanted = verb == telnet::do_ || verb == telnet::will;
+    OptionState& state = for_local ? local_[option] : remote_[option];
+    const bool supported = for_local ? supported_local(option) : supported_remote(option);
+    const unsigned char agree = for_local ? telnet::will : telnet::do_;
+    const unsigned char refuse = for_local ? telnet::wont : telnet::dont;
+
+    if (wanted) {
+        if (!supported) {
+            if (!state.refused) send(replies, refuse, option);
+            state.refused = true;
+        } else if (!state.enabled) {
+            if (!state.asked) send(replies, agree, option);
+            state.enabled = true;
+        }
+        state.asked = false;
+        return;
+    }
+    // The client turns it off, or refuses our request.
+    if (state.enabled) {
+        state.enabled = false;
+        if (!state.asked) send(replies, refuse, option);
+    }
+    state.asked = false;
+}
+
+bool TelnetServer::decode(unsigned char byte, unsigned char& data, std::string& replies) {
+    if (telnet_) {
+        switch (state_) {
+        case State::Data:
+            if (byte == telnet::iac) {
+                state_ = State::Iac;
+                return false;
+            }
+            break;
+        case State::Iac:
+            state_ = State::Data;
+            if (byte == telnet::iac) break; // the data byte 255
+            if (byte >= telnet::will) {
+                verb_ = byte;
+                state_ = State::Verb;
+            } else if (byte == telnet::sb) {
+                state_ = State::Sub;
+            }
+            return false; // NOP, GA, AYT and the like mean nothing to the board
+        case State::Verb:
+            state_ = State::Data;
+            on_verb(verb_, byte, replies);
+            return false;
+        case State::Sub:
+            if (byte == telnet::iac) state_ = State::SubIac;
+            return false;
+        case State::SubIac: state_ = byte == telnet::se ? State::Data : State::Sub; return false;
+        }
+    }
+    const bool was_after_cr = after_cr_;
+    after_cr_ = byte == '\r';
+    if (was_after_cr && (byte == '\n' || byte == '\0')) return false;
+    data = byte == '\n' ? '\r' : byte;
+    return true;
+}
+
+void TelnetServer::encode(std::string_view text, std::string& wire) const {
+    for (const char ch : text) {
+        wire += ch;
+        if (telnet_ && static_cast<unsigned char>(ch) == telnet::iac) wire += ch;
+    }
+}
+
+} // namespace sim

@@ -1,0 +1,61 @@
+// The server side of the telnet protocol, small and self-contained.
+//
+// The board opens with WILL ECHO, WILL SGA, DO BINARY and WILL BINARY: it echoes what matters
+// itself, goes without go-ahead and is binary both ways, so code page 437 art and any key pass
+// unchanged. Option requests from the client are answered by the rules of RFC 1143 in
+// miniature: an answer to our own request is never answered again, an option we do not
+// support is refused once and later requests for it are ignored, so no exchange can loop.
+// Subnegotiations are skipped without being stored. IAC IAC is the data byte 255.
+//
+// Line ends: CR LF and CR NUL from the client become one CR; a lone LF also becomes CR, so a
+// raw client that sends LF alone can play too. With telnet off (a plain stdio caller) only the
+// line-end rule applies and byte 255 is ordinary data.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace sim {
+
+class TelnetServer {
+  public:
+    explicit TelnetServer(bool telnet) : telnet_(telnet) {}
+
+    // The board's opening negotiation (empty with telnet off).
+    std::string opening();
+    // Takes one byte from the client. A data byte, if it makes one, goes to `data` (returns
+    // true); answers to the client's requests are appended to `replies`.
+    bool decode(unsigned char byte, unsigned char& data, std::string& replies);
+    // Appends `text` to `wire` as it must go out (IAC doubled with telnet on).
+    void encode(std::string_view text, std::string& wire) const;
+
+    bool local_enabled(unsigned char option) const { return local_[option].enabled; }
+    bool remote_enabled(unsigned char option) const { return remote_[option].enabled; }
+
+  private:
+    struct OptionState {
+        bool enabled = false;
+        bool asked = false;   // we sent our request and wait for its answer
+        bool refused = false; // unsupported: refused once, further requests ignored
+    };
+    enum class State { Data, Iac, Verb, Sub, SubIac };
+
+    void on_verb(unsigned char verb, unsigned char option, std::string& replies);
+    static void send(std::string& replies, unsigned char verb, unsigned char option);
+
+    bool telnet_;
+    State state_ = State::Data;
+    unsigned char verb_ = 0;
+    bool after_cr_ = false;
+    std::array<OptionState, 256> local_{};  // options the board performs (WILL/WONT)
+    std::array<OptionState, 256> remote_{}; // options the client performs (DO/DONT)
+};
+
+namespace telnet {
+inline constexpr unsigned char iac = 255, dont = 254, do_ = 253, wont = 252, will = 251, sb = 250,
+                               se = 240;
+inline constexpr unsigned char binary = 0, echo = 1, sga = 3;
+} // namespace telnet
+
+} // namespace sim
