@@ -1,0 +1,43 @@
+// Helpers for the map tests: putting a known map into map_lines, reading it back, and starting
+// the map's globals afresh between the rows of a table.
+#pragma once
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control/settings.h"
+#include "map/map_store.h"
+#include "map/map_view.h"
+
+namespace map_test {
+
+// Rows exactly as stored: each with its "\n" if it has one.
+using Rows = std::vector<std::string>;
+
+inline void set_map(const Rows& rows) {
+    memset(map_lines, 0, sizeof map_lines);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        memcpy(map_lines[i], rows[i].data(), rows[i].size());
+    }
+}
+
+inline Rows stored_rows() {
+    Rows rows;
+    for (int i = 0; i < map_rows && map_lines[i][0] != '\0'; ++i) rows.emplace_back(map_lines[i]);
+    return rows;
+}
+
+inline void reset_map_globals() {
+    memset(map_lines, 0, sizeof map_lines);
+    map_view = MapPosition{};
+    map_window_open = 0;
+    strcpy(settings.map_file_name, "zn.map");
+}
+
+// A row of count copies of ch, with an LF.
+inline std::string row_of(size_t count, char ch = '.') {
+    return std::string(count, ch) + "\n";
+}
+
+} // namespace map_test
