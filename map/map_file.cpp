@@ -58,6 +58,14 @@ int open_map_file() {
     return handle;
 }
 
+// A map cut short by a failing disk would be written back over the whole one at shutdown, so a
+// read error ends the program before anything is lost.
+void check_read(int handle) {
+    if (!pc::dos_read_failed(handle)) return;
+    pc::dos_close(handle);
+    fatal_error("Could not read %s", settings.map_file_name);
+}
+
 } // namespace
 
 void load_map() {
@@ -69,11 +77,7 @@ void load_map() {
             fatal_error("Too many lines in Map file (%d max)", reported_max_lines);
         }
         read_map_line(handle);
-        // A map cut short by a failing disk would be written back over the whole one at shutdown.
-        if (pc::dos_read_failed(handle)) {
-            pc::dos_close(handle);
-            fatal_error("Could not read %s", settings.map_file_name);
-        }
+        check_read(handle);
         size_t length = strnlen(work_line, sizeof work_line);
         if (length > size_t(max_stored_line_bytes)) {
             pc::dos_close(handle);
@@ -83,6 +87,8 @@ void load_map() {
         map_lines[stored][length] = '\0';
         ++stored;
     }
+    // The look-ahead for the end may itself have met the error.
+    check_read(handle);
     pc::dos_close(handle);
 }
 

@@ -24,14 +24,6 @@ bool is_digit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
-// The standard conversion into a signed 16-bit value: digits beyond the range wrap modulo 65536.
-int16_t token_value() {
-    uint16_t value = 0;
-    for (size_t i = 0; i < sizeof token && is_digit(token[i]); ++i)
-        value = uint16_t(value * 10u + unsigned(token[i] - '0'));
-    return int16_t(value);
-}
-
 } // namespace
 
 int16_t find_sector(int16_t number, int16_t& row, int16_t& col) {
