@@ -1,0 +1,318 @@
+#include "sim_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace simtest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int remaining_ms(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err_fd) {
+    std::vector<char*> argv;
+    std::string program = sim_program();
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& arg : copies) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in_fd, 0);
+        ::dup2(out_fd, 1);
+        ::dup2(err_fd, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits for the child to end within the time; kills it otherwise. Returns the wait status.
+int reap(pid_t pid, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (remaining_ms(deadline) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "zentarium-sim did not end in time";
+            return status;
+        }
+        ::usleep(5000);
+    }
+    return status;
+}
+
+} // namespace
+
+std::string sim_program() {
+    return std::string(NAVIGOR_BINARY_DIR) + "/zentarium-sim";
+}
+
+RunResult run_sim(const std::vector<std::string>& args, const std::string& input) {
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
+        ::pipe2(err, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return {};
+    }
+    const pid_t pid = spawn(args, in[0], out[1], err[1]);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    RunResult result;
+    std::size_t written = 0;
+    int in_fd = in[1];
+    ::fcntl(in_fd, F_SETFL, O_NONBLOCK);
+    if (input.empty()) ::close(in_fd), in_fd = -1;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    bool out_open = true, err_open = true;
+    while ((out_open || err_open) && remaining_ms(deadline) > 0) {
+        pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},
+                         {err_open ? err[0] : -1, POLLIN, 0},
+                         {in_fd, POLLOUT, 0}};
+        if (::poll(fds, 3, remaining_ms(deadline)) <= 0) break;
+        char buffer[4096];
+        for (int i = 0; i < 2; ++i) {
+            if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got <= 0) {
+                (i == 0 ? out_open : err_open) = false;
+            } else {
+                (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
+            }
+        }
+        if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR))) {
+            const ssize_t wrote = ::write(in_fd, input.data() + written, input.size() - written);
+            if (wrote > 0) written += static_cast<std::size_t>(wrote);
+            if (wrote < 0 || written == input.size()) ::close(in_fd), in_fd = -1;
+        }
+    }
+    if (in_fd >= 0) ::close(in_fd);
+    ::close(out[0]);
+    ::close(err[0]);
+    const int status = reap(pid, 5000);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+SimServer::SimServer(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--port", "0"});
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe failed";
+        return;
+    }
+    const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    pid_ = spawn(args, null_fd, out[1], 2);
+    ::close(null_fd);
+    ::close(out[1]);
+    // The first line says where it listens.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (listening_line_.find('\n') == std::string::npos && remaining_ms(deadline) > 0) {
+        pollfd fds{out[0], POLLIN, 0};
+        if (::poll(&fds, 1, remaining_ms(deadline)) <= 0) break;
+        char ch;
+        if (::read(out[0], &ch, 1) != 1) break;
+        listening_line_ += ch;
+    }
+    ::close(out[0]);
+    const auto colon = listening_line_.rfind(':');
+    if (listening_line_.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
+        ADD_FAILURE() << "no listening line, got: " << listening_line_;
+        return;
+    }
+    port_ = std::atoi(listening_line_.c_str() + colon + 1);
+}
+
+SimServer::~SimServer() {
+    if (pid_ > 0) stop_and_check_alive();
+}
+
+bool SimServer::stop_and_check_alive() {
+    if (pid_ <= 0) return false;
+    const bool alive = ::waitpid(pid_, nullptr, WNOHANG) == 0;
+    if (alive) ::kill(pid_, SIGTERM);
+    const int status = reap(pid_, 5000);
+    pid_ = -1;
+    return alive && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+}
+
+TestCaller::TestCaller(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ADD_FAILURE() << "connect failed: " << std::strerror(errno);
+        ended_ = true;
+    }
+}
+
+TestCaller::~TestCaller() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void TestCaller::send(std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t sent = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (sent <= 0) {
+            ADD_FAILURE() << "send failed";
+            return;
+        }
+        done += static_cast<std::size_t>(sent);
+    }
+}
+
+void TestCaller::take(unsigned char byte) {
+    // 0: data, 1: after IAC, 2: after a verb, 3: in a subnegotiation, 4: IAC in one.
+    switch (telnet_state_) {
+    case 0:
+        if (byte == 255) {
+            telnet_state_ = 1;
+            commands_ += static_cast<char>(byte);
+            return;
+        }
+        data_ += static_cast<char>(byte);
+        transcript_ += static_cast<char>(byte);
+        return;
+    case 1:
+        if (byte == 255) {
+            commands_.pop_back();
+            data_ += static_cast<char>(byte);
+            transcript_ += static_cast<char>(byte);
+            telnet_state_ = 0;
+            return;
+        }
+        commands_ += static_cast<char>(byte);
+        telnet_state_ = byte >= 251 ? 2 : byte == 250 ? 3 : 0;
+        return;
+    case 2:
+        commands_ += static_cast<char>(byte);
+        telnet_state_ = 0;
+        return;
+    case 3: telnet_state_ = byte == 255 ? 4 : 3; return;
+    default: telnet_state_ = byte == 240 ? 0 : 3; return;
+    }
+}
+
+bool TestCaller::pump(int timeout_ms) {
+    if (ended_) return false;
+    pollfd fds{fd_, POLLIN, 0};
+    if (::poll(&fds, 1, timeout_ms) <= 0) return false;
+    char buffer[4096];
+    const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+    if (got <= 0) {
+        ended_ = true;
+        return false;
+    }
+    for (ssize_t i = 0; i < got; ++i) take(static_cast<unsigned char>(buffer[i]));
+    return true;
+}
+
+std::string TestCaller::read_until(std::string_view text, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        const auto at = data_.find(text);
+        if (at != std::string::npos) {
+            std::string head = data_.substr(0, at + text.size());
+            data_.erase(0, at + text.size());
+            return head;
+        }
+        if (!pump(remaining_ms(deadline))) {
+            ADD_FAILURE() << "did not receive \"" << text << "\"; got:\n" << data_;
+            return std::exchange(data_, {});
+        }
+    }
+}
+
+std::string TestCaller::read_for(int quiet_ms) {
+    while (pump(quiet_ms)) {
+    }
+    return std::exchange(data_, {});
+}
+
+bool TestCaller::closed_within(int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!ended_ && remaining_ms(deadline) > 0) pump(remaining_ms(deadline));
+    return ended_;
+}
+
+void TestCaller::drop() {
+    const linger reset{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd_);
+    fd_ = -1;
+    ended_ = true;
+}
+
+std::string enter_game(TestCaller& caller, bool menu_already_read) {
+    if (!menu_already_read) caller.read_until("Your choice? ");
+    caller.send("Z");
+    std::string text = caller.read_until("[Press any key]");
+    caller.send("\r");
+    text += caller.read_until("[ENTER] to continue");
+    caller.send("\r");
+    return text + caller.read_until("ZN2 Command? ");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::string line_starting(const std::string& text, std::string_view start) {
+    for (const std::string& line : lines_of(text)) {
+        if (line.starts_with(start)) return line;
+    }
+    return "";
+}
+
+std::vector<int> warps_in(const std::string& text) {
+    std::vector<int> warps;
+    const std::string line = line_starting(text, "Warps lead to ");
+    const char* p = line.c_str() + std::min<std::size_t>(line.size(), 14);
+    while (*p) {
+        char* end = nullptr;
+        const long n = std::strtol(p, &end, 10);
+        if (end == p) break;
+        warps.push_back(static_cast<int>(n));
+        p = end;
+        if (std::strncmp(p, ", ", 2) == 0) p += 2;
+    }
+    return warps;
+}
+
+bool line_ends_are_crlf(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] != '\n') return false;
+    }
+    return true;
+}
+
+} // namespace simtest
