@@ -2,18 +2,23 @@
 
 #include <strings.h>
 
+#include "platform/hayes_modem.h"
+#include "platform/machine.h"
+#include "platform/name_rule.h"
+#include "platform/tty_line.h"
+
 namespace pc {
 
 std::unique_ptr<Line> make_line(const std::string& where, std::string& error) {
     if (strcasecmp(where.c_str(), "MODEM") == 0) {
-        error = "the built-in modem is not available in this build yet";
-        return nullptr;
+        Machine* machine = &Machine::current();
+        return std::make_unique<HayesModem>([machine] { return machine->now_ns(); });
     }
     if (where.find('/') != std::string::npos) {
-        error = where + ": serial devices are not available in this build yet";
-        return nullptr;
+        // The command line arrives upper-cased: /DEV/TTYUSB0 finds /dev/ttyUSB0.
+        return TtyLine::open(resolve_dos_name(where), error);
     }
-    error = "LINE: " + where + " is neither MODEM nor the path of a serial device";
+    error = where + ": not a line (give MODEM or the path of a serial device, such as /dev/ttyS0)";
     return nullptr;
 }
 
