@@ -16,7 +16,7 @@ namespace pc {
 class Machine;
 
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
 
     virtual int64_t now_ns() = 0;
@@ -34,6 +34,9 @@ public:
     // The real standard streams, used until start_screen (and for stderr until finish).
     virtual void write_real(int handle, const void* bytes, size_t count) = 0;
     virtual int read_real_stdin() = 0; // a byte, or -1 at the end
+    // Standard output that went to the console once the screen was in use (the headless harness
+    // records it; a terminal has nothing to do).
+    virtual void console_output(const void* /*bytes*/, size_t /*count*/) {}
 
     // The program ends with status: restore the terminal, then show what it printed at its end.
     virtual void finish(Machine&, int /*status*/) {}

@@ -25,6 +25,7 @@
 namespace pc {
 
 class Machine;
+class ScriptedLine;
 
 // Thrown out of a request when the program idles and the script is done.
 struct ScriptExhausted {};
@@ -47,7 +48,9 @@ inline constexpr uint16_t enter = 0x1C0D;
 inline constexpr uint16_t backspace = 0x0E08;
 inline constexpr uint16_t tab = 0x0F09;
 inline constexpr uint16_t ctrl_c = 0x2E03;
-inline constexpr uint16_t f(int n) { return n <= 10 ? uint16_t((0x3A + n) << 8) : uint16_t((0x85 + n - 11) << 8); }
+inline constexpr uint16_t f(int n) {
+    return n <= 10 ? uint16_t((0x3A + n) << 8) : uint16_t((0x85 + n - 11) << 8);
+}
 inline constexpr uint16_t up = 0x4800;
 inline constexpr uint16_t down = 0x5000;
 inline constexpr uint16_t left = 0x4B00;
@@ -81,27 +84,28 @@ inline constexpr uint8_t num_lock = 0x20;
 } // namespace shift_bit
 
 class Headless {
-public:
+  public:
     Headless();
     ~Headless();
     Headless(const Headless&) = delete;
     Headless& operator=(const Headless&) = delete;
 
     // ---- The script: events happen in the order given, at the virtual time reached so far.
-    Headless& wait_ms(double ms);            // later events happen this much virtual time later
-    Headless& key(uint16_t keystroke);       // one keystroke into the keyboard queue
-    Headless& type(std::string_view text);   // ordinary characters as keystrokes ("\r" is Enter)
+    Headless& wait_ms(double ms);          // later events happen this much virtual time later
+    Headless& key(uint16_t keystroke);     // one keystroke into the keyboard queue
+    Headless& type(std::string_view text); // ordinary characters as keystrokes ("\r" is Enter)
     // The pointer moves to a text cell with the buttons held (mouse_button bits) and the shift
     // state (shift_bit bits), which also becomes the keyboard's shift byte.
     Headless& mouse(int row, int col, uint16_t buttons = 0, uint8_t shift = 0);
     Headless& click(int row, int col, uint16_t button, uint8_t shift = 0); // press, then release
-    Headless& shift(uint8_t flags);             // the shift byte alone
+    Headless& shift(uint8_t flags);                                        // the shift byte alone
     Headless& receive(std::string_view bytes, int com_port = 1); // bytes arrive on the line
-    Headless& signal(int signo);                // SIGINT, SIGTERM or SIGHUP from the system
+    Headless& signal(int signo);                 // SIGINT, SIGTERM or SIGHUP from the system
     Headless& stdin_text(std::string_view text); // standard input; it ends after the text
     // Whenever the bytes the program has sent on the line end with trigger, reply arrives
     // (after delay_ms of virtual time). Rules are tried in the order given, each may fire again.
-    Headless& reply_to(std::string trigger, std::string reply, double delay_ms = 0, int com_port = 1);
+    Headless& reply_to(std::string trigger, std::string reply, double delay_ms = 0,
+                       int com_port = 1);
     // Let wire_com_port attach real lines (the built-in modem, a serial device).
     Headless& use_real_lines(bool on = true);
     // The virtual time the program may spend waiting on ticks after the script's last event
@@ -112,7 +116,10 @@ public:
     RunResult run(const std::function<void()>& program);
 
     // ---- What the program did.
+    // Cells as text memory holds them: on page 0 a shown mouse pointer stands in its cell (as the
+    // program sees it through video_memory_word); stored_cell gives the cell beneath.
     Cell cell(int page, int row, int col) const;
+    Cell stored_cell(int page, int row, int col) const;
     std::string row_text(int page, int row) const; // 80 characters, code page 437 bytes
     std::string screen_text(int page) const;       // 25 rows joined with '\n'
     int cursor_row(int page) const;
@@ -120,19 +127,21 @@ public:
     int shown_page() const;
     int video_mode() const;
     int bells() const;
-    std::string out() const; // what went to standard output (real or console)
-    std::string err() const; // what went to standard error
+    std::string out() const;                  // what went to standard output (real or console)
+    std::string err() const;                  // what went to standard error
     std::string sent(int com_port = 1) const; // bytes the program sent on the line
     const std::vector<PortAccess>& port_log() const; // port accesses, logged from the start
-    std::string wired(int com_port = 1) const; // the last wire_com_port request ("" if none)
+    std::string wired(int com_port = 1) const;       // the last wire_com_port request ("" if none)
     double virtual_ms() const;
-    std::string dir() const; // the temporary working directory
+    std::string dir() const;                              // the temporary working directory
     std::string read_file(const std::string& name) const; // a file in dir(), "" if none
     void write_file(const std::string& name, std::string_view bytes) const;
 
     Machine& machine();
+    // The scripted line wired to a COM port, or nullptr once wire_com_port attached another.
+    ScriptedLine* line(int com_port);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

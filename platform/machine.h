@@ -7,8 +7,10 @@
 // that keeps finding nothing is put to sleep in the front end until something is due.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/wait_set.h"
 
@@ -24,7 +26,7 @@ class DosFiles;
 class IoPorts;
 
 class Machine {
-public:
+  public:
     explicit Machine(FrontEnd& front);
     ~Machine();
     Machine(const Machine&) = delete;
@@ -45,10 +47,10 @@ public:
     int64_t now_ns();
 
     // ---- What the front end gives the machine (between requests, from poll_input or sleep).
-    void key_arrived(uint16_t keystroke);  // scan code high, character low
-    void shift_state(uint8_t flags);       // the keyboard's shift byte as last reported
+    void key_arrived(uint16_t keystroke);              // scan code high, character low
+    void shift_state(uint8_t flags);                   // the keyboard's shift byte as last reported
     void mouse_report(int x, int y, uint16_t buttons); // virtual pixels (8 per cell), clamped
-    void break_signal();                   // Ctrl-Break, or SIGINT/SIGTERM/SIGHUP
+    void break_signal();                               // Ctrl-Break, or SIGINT/SIGTERM/SIGHUP
 
     // ---- What the front end shows: the shown page as text memory holds it (a shown mouse
     // pointer included), the cursor of page 0, and a count that changes with every change of any
@@ -70,7 +72,31 @@ public:
     // A polling request that found nothing; waits_on_ticks when the program waits for the clock.
     void note_idle_poll(bool waits_on_ticks = false);
 
-private:
+    // ---- Standard output and error.
+    // The first use of the screen, the keyboard or the mouse: calls front().start_screen once.
+    void use_screen();
+    bool screen_started() const;
+    // Handle 1 or 2: to the real streams before the screen is in use; afterwards standard output
+    // goes to the console and standard error is kept for the front end to show at the end.
+    void write_std(int handle, const void* bytes, size_t count);
+    // Standard error written since the screen came into use (bounded: the first 64 KB).
+    const std::string& pending_stderr() const;
+    // The run of standard-output bytes the console took since the program's last request that was
+    // not a standard-output write (the last 4 KB of it): what the program printed at its very end,
+    // such as its closing message after the map is saved. The terminal front end prints it on the
+    // normal screen after restoring the terminal. Empty while output still goes to the real stdout.
+    const std::string& closing_output() const;
+
+    // The bell: the console's BEL and a keystroke that finds the keyboard queue full.
+    void ring_bell();
+    int bell_count() const;
+
+    // The start of a standard-output write (like request(), but it continues closing_output).
+    void stdout_request();
+    // The break raised now, inside the current request (a Ctrl-C taken from the keyboard queue).
+    void raise_break_now();
+
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,41 @@
+// Notices a program that keeps polling and finds nothing, so the machine can let it sleep.
+//
+// Polling requests that find nothing (an empty input status, an unchanged mouse status, the shift
+// flags, a time-slice release, a line status with no data) are idle polls; anything else the
+// program does (output, a key read, a handler run) is activity and starts the count again. After
+// idle_polls_to_sleep idle polls in a row the program is taken to be waiting. The count stays there
+// while it sleeps, so a poll after a wake that brought nothing sleeps again at once.
+//
+// A hardware interrupt handler may have left work in the program's own memory (received bytes in
+// its ring) that the program drains without any request but its polls; each such handler run
+// therefore grants irq_credit_polls idle polls before the count starts, enough to empty a receive
+// ring a byte per pass.
+//
+// waits_on_ticks: the program waited for the clock (a time-slice release) during this idle run, so
+// its sleep must end at the next timer tick; a program that only waits for input is not woken for
+// ticks.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+class IdleDetector {
+  public:
+    static constexpr int idle_polls_to_sleep = 32;
+    static constexpr int irq_credit_polls = 2048;
+
+    void activity();
+    void hardware_interrupt();
+    // True when the program should sleep now.
+    bool idle_poll(bool waits_on_ticks);
+    bool waits_on_ticks() const { return waits_on_ticks_; }
+    int idle_polls() const { return polls_; }
+
+  private:
+    int polls_ = 0;
+    int credit_ = 0;
+    bool waits_on_ticks_ = false;
+};
+
+} // namespace pc

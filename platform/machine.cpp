@@ -1,0 +1,233 @@
+#include "platform/machine.h"
+
+#include <cassert>
+
+#include "platform/dos_console.h"
+#include "platform/dos_files.h"
+#include "platform/front_end.h"
+#include "platform/idle_detector.h"
+#include "platform/interrupts.h"
+#include "platform/io_ports.h"
+#include "platform/keyboard.h"
+#include "platform/mouse_driver.h"
+#include "platform/text_video.h"
+#include "platform/timer_tick.h"
+
+namespace pc {
+
+namespace {
+
+Machine* current_machine = nullptr;
+
+constexpr uint8_t tick_vector = 0x1C;
+constexpr size_t max_pending_stderr = 64 * 1024;
+constexpr size_t max_closing_output = 4096;
+
+bool hardware_vector(uint8_t vector) {
+    return vector >= 0x08 && vector <= 0x0F;
+}
+
+} // namespace
+
+struct Machine::Impl {
+    Impl(Machine& self, FrontEnd& front)
+        : front(front), console(video, [&self] { self.ring_bell(); }), mouse(video),
+          interrupts(Interrupts::Events{[this] { io.out(0x20, 0x20); },
+                                        [this](uint8_t vector) {
+                                            if (hardware_vector(vector))
+                                                idle.hardware_interrupt();
+                                            else
+                                                idle.activity();
+                                        }}),
+          io(self), timer(front.now_ns()) {}
+
+    FrontEnd& front;
+    TextVideo video;
+    Console console;
+    Keyboard keyboard;
+    MouseDriver mouse;
+    Interrupts interrupts;
+    DosFiles files;
+    IoPorts io;
+    TimerTick timer;
+    IdleDetector idle;
+
+    bool screen_started = false;
+    std::string pending_stderr;
+    std::string closing;
+    int bells = 0;
+    uint64_t notified_generation = 0;
+    bool in_service = false;
+};
+
+Machine::Machine(FrontEnd& front) : impl_(std::make_unique<Impl>(*this, front)) {
+    current_machine = this;
+}
+
+Machine::~Machine() {
+    if (current_machine == this) current_machine = nullptr;
+}
+
+Machine& Machine::current() {
+    assert(current_machine && "no machine: a front end must create one before the program runs");
+    return *current_machine;
+}
+
+FrontEnd& Machine::front() {
+    return impl_->front;
+}
+TextVideo& Machine::video() {
+    return impl_->video;
+}
+Console& Machine::console() {
+    return impl_->console;
+}
+Keyboard& Machine::keyboard() {
+    return impl_->keyboard;
+}
+MouseDriver& Machine::mouse() {
+    return impl_->mouse;
+}
+Interrupts& Machine::interrupts() {
+    return impl_->interrupts;
+}
+DosFiles& Machine::files() {
+    return impl_->files;
+}
+IoPorts& Machine::io() {
+    return impl_->io;
+}
+
+int64_t Machine::now_ns() {
+    return impl_->front.now_ns();
+}
+
+void Machine::key_arrived(uint16_t keystroke) {
+    if (!impl_->keyboard.push(keystroke)) ring_bell(); // the BIOS beeps at a full buffer
+}
+
+void Machine::shift_state(uint8_t flags) {
+    impl_->keyboard.set_shift(flags);
+}
+
+void Machine::mouse_report(int x, int y, uint16_t buttons) {
+    impl_->mouse.report(x, y, buttons);
+}
+
+void Machine::break_signal() {
+    impl_->interrupts.request_break();
+}
+
+Machine::ShownCell Machine::shown_cell(int row, int col) {
+    const TextVideo::Cell c = impl_->video.shown_cell(row, col);
+    return ShownCell{c.ch, c.attr};
+}
+int Machine::shown_page() {
+    return impl_->video.shown_page();
+}
+int Machine::cursor_row() {
+    return impl_->video.cursor_row(0);
+}
+int Machine::cursor_col() {
+    return impl_->video.cursor_col(0);
+}
+uint64_t Machine::screen_generation() {
+    return impl_->video.generation();
+}
+
+void Machine::request() {
+    impl_->closing.clear();
+    stdout_request();
+}
+
+void Machine::stdout_request() {
+    Impl& m = *impl_;
+    if (m.video.generation() != m.notified_generation) {
+        m.notified_generation = m.video.generation();
+        m.front.screen_changed(*this);
+    }
+    m.front.poll_input(*this);
+    const int64_t now = now_ns();
+    for (int64_t due = m.timer.take_due(now); due > 0; --due) m.interrupts.raise(tick_vector);
+    // The serial handler's own port requests come back here while service() runs; the lines are
+    // moved once per outermost request.
+    if (!m.in_service) {
+        m.in_service = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{m.in_service};
+        m.io.service(now);
+    }
+    m.interrupts.run_pending_break();
+}
+
+void Machine::note_activity() {
+    impl_->idle.activity();
+}
+
+void Machine::note_idle_poll(bool waits_on_ticks) {
+    Impl& m = *impl_;
+    if (!m.idle.idle_poll(waits_on_ticks)) return;
+    if (m.interrupts.break_pending()) return; // the break runs at the very next request
+    WaitSet wait;
+    m.io.add_wait(wait);
+    if (m.idle.waits_on_ticks()) wait.due_at(m.timer.next_due_ns());
+    if (m.video.generation() != m.notified_generation) {
+        m.notified_generation = m.video.generation();
+        m.front.screen_changed(*this);
+    }
+    m.front.sleep(*this, wait);
+}
+
+void Machine::use_screen() {
+    if (impl_->screen_started) return;
+    impl_->screen_started = true;
+    impl_->front.start_screen(*this);
+}
+
+bool Machine::screen_started() const {
+    return impl_->screen_started;
+}
+
+void Machine::write_std(int handle, const void* bytes, size_t count) {
+    Impl& m = *impl_;
+    if (!m.screen_started) {
+        m.front.write_real(handle, bytes, count);
+    } else if (handle == 1) {
+        m.console.write(bytes, count);
+        m.front.console_output(bytes, count);
+        m.closing.append(static_cast<const char*>(bytes), count);
+        if (m.closing.size() > max_closing_output) {
+            m.closing.erase(0, m.closing.size() - max_closing_output);
+        }
+    } else {
+        const size_t room =
+            max_pending_stderr - std::min(max_pending_stderr, m.pending_stderr.size());
+        m.pending_stderr.append(static_cast<const char*>(bytes), std::min(count, room));
+    }
+    note_activity();
+}
+
+const std::string& Machine::pending_stderr() const {
+    return impl_->pending_stderr;
+}
+const std::string& Machine::closing_output() const {
+    return impl_->closing;
+}
+
+void Machine::ring_bell() {
+    ++impl_->bells;
+    impl_->front.bell();
+}
+
+int Machine::bell_count() const {
+    return impl_->bells;
+}
+
+void Machine::raise_break_now() {
+    impl_->interrupts.request_break();
+    impl_->interrupts.run_pending_break();
+}
+
+} // namespace pc

@@ -1,0 +1,97 @@
+// The colour text adapter in 80 x 25 mode: two pages of cells (character, attribute), a cursor for
+// each page, the shown page and the mode number, with the video BIOS operations on them.
+//
+// Cells are stored as the program wrote them. A shown mouse pointer is an overlay that the mouse
+// driver places on one cell of page 0: reading page 0 (memory_word, shown_cell) gives that cell as
+// (cell AND screen mask) XOR cursor mask, the way a DOS driver draws its software cursor into text
+// memory. Because the cell beneath is never overwritten, whatever the program writes under the
+// pointer is kept and shows again when the pointer moves on or is hidden.
+//
+// generation() changes with every change a viewer could see: a cell of the shown page, the shown
+// page, page 0's cursor, the mode, the pointer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace pc {
+
+class TextVideo {
+  public:
+    static constexpr int rows = 25;
+    static constexpr int cols = 80;
+    static constexpr int pages = 2;
+    static constexpr uint8_t blank_attr = 7;
+
+    struct Cell {
+        uint8_t ch = ' ';
+        uint8_t attr = blank_attr;
+    };
+    struct Pointer {
+        bool shown = false;
+        int row = 0;
+        int col = 0;
+        uint16_t screen_mask = 0xFFFF;
+        uint16_t cursor_mask = 0;
+    };
+
+    TextVideo();
+
+    // 00h: the mode AND 7 becomes current; every page is blanked in attribute 7 with its cursor
+    // at the top left, and page 0 is shown.
+    void set_mode(uint8_t mode);
+    uint8_t mode() const { return mode_; }
+
+    void set_cursor(int page, int row, int col);
+    int cursor_row(int page) const;
+    int cursor_col(int page) const;
+
+    void select_page(int page);
+    int shown_page() const { return shown_; }
+
+    // 06h (lines >= 0) and 07h (lines < 0, scrolling down by -lines) on page: the rectangle, bounds
+    // inclusive and clamped to the screen, moves by the lines; what comes free is blank in
+    // blank_attr. 0 lines, or as many as the rectangle has rows, blanks it all.
+    void scroll(int page, int lines, uint8_t blank_attr, int top, int left, int bottom, int right);
+
+    // 09h: count copies of ch in attr from the page's cursor on, along the rows to the end of the
+    // page at most; the cursor does not move.
+    void write_at_cursor(int page, uint8_t ch, uint8_t attr, int count);
+
+    // Direct cell access as stored (no pointer), for the console and for tests.
+    Cell cell(int page, int row, int col) const;
+    void put(int page, int row, int col, Cell cell);
+
+    // Page 0's memory word at a byte offset (row * 160 + col * 2), the pointer drawn in. Offsets
+    // beyond the page read as a blank in attribute 7, like the memory of unused pages.
+    uint16_t memory_word(uint16_t offset) const;
+    // The shown page's cell as a viewer sees it, the pointer drawn in when page 0 is shown.
+    Cell shown_cell(int row, int col) const;
+
+    void set_pointer(const Pointer& pointer);
+    const Pointer& pointer() const { return pointer_; }
+
+    uint64_t generation() const { return generation_; }
+
+  private:
+    struct Page {
+        std::array<Cell, rows * cols> cells{};
+        int cursor_row = 0;
+        int cursor_col = 0;
+    };
+
+    static bool valid_page(int page) { return page >= 0 && page < pages; }
+    static bool on_screen(int row, int col) {
+        return row >= 0 && row < rows && col >= 0 && col < cols;
+    }
+    Cell with_pointer(int row, int col, Cell stored) const;
+    void touched(int page);
+
+    std::array<Page, pages> pages_{};
+    uint8_t mode_ = 3;
+    int shown_ = 0;
+    Pointer pointer_{};
+    uint64_t generation_ = 1;
+};
+
+} // namespace pc

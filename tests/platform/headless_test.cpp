@@ -1,0 +1,141 @@
+// The headless harness: runs, exits, the end of the script, the virtual clock and what it records.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+using pc::Headless;
+
+void put(const char* text) {
+    pc::dos_write(1, text, std::strlen(text));
+}
+
+TEST(Headless, ExitBecomesAStatus) {
+    Headless h;
+    const pc::RunResult r = h.run([] { pc::dos_exit(7); });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 7);
+    EXPECT_FALSE(r.exhausted);
+}
+
+TEST(Headless, WaitingForAKeyAfterTheScriptEndsIsExhausted) {
+    Headless h;
+    h.type("ab");
+    std::string got;
+    const pc::RunResult r = h.run([&] {
+        for (;;) got.push_back(char(pc::bios_read_key() & 0xFF));
+    });
+    EXPECT_TRUE(r.exhausted);
+    EXPECT_FALSE(r.exited);
+    EXPECT_EQ(got, "ab");
+}
+
+TEST(Headless, StdoutGoesToTheRealStreamUntilTheScreenIsUsed) {
+    Headless h;
+    h.run([] {
+        put("usage\n");
+        pc::dos_write(2, "early\n", 6);
+        pc::bios_set_video_mode(3);
+        put("on screen");
+        pc::dos_write(2, "late\n", 5);
+    });
+    EXPECT_EQ(h.out(), "usage\non screen");
+    EXPECT_EQ(h.err(), "early\nlate\n");
+    EXPECT_EQ(h.machine().pending_stderr(), "late\n");
+    EXPECT_EQ(h.row_text(0, 0).substr(0, 9), "on screen");
+    EXPECT_EQ(h.row_text(0, 1).substr(0, 5), "     "); // the real stream's text is not on screen
+}
+
+TEST(Headless, ClosingOutputIsTheLastRunOfStandardOutput) {
+    Headless h;
+    h.run([] {
+        pc::bios_set_video_mode(3);
+        put("game text");
+        uint8_t row = 0, col = 0;
+        pc::bios_get_cursor(0, row, col); // any other request ends the run before it
+        put("\n\n*** PROGRAM ");
+        put("TERMINATED ***\n");
+        pc::dos_exit(1);
+    });
+    EXPECT_EQ(h.machine().closing_output(), "\n\n*** PROGRAM TERMINATED ***\n");
+}
+
+TEST(Headless, IdlePollingAdvancesTheVirtualClockToTheNextEvent) {
+    Headless h;
+    h.wait_ms(1500).type("x");
+    double when = -1;
+    h.run([&] {
+        while (!pc::dos_input_status()) {
+        }
+        when = h.virtual_ms();
+        pc::bios_read_key();
+    });
+    EXPECT_DOUBLE_EQ(when, 1500);
+}
+
+TEST(Headless, ATrailingWaitKeepsTheScriptGoing) {
+    Headless h;
+    h.wait_ms(800);
+    const pc::RunResult r = h.run([] {
+        for (;;) pc::dos_input_status();
+    });
+    EXPECT_TRUE(r.exhausted);
+    EXPECT_DOUBLE_EQ(h.virtual_ms(), 800);
+}
+
+TEST(Headless, ClickIsSeenPressedThenReleased) {
+    Headless h;
+    h.click(3, 10, pc::mouse_button::left, pc::shift_bit::left_shift);
+    std::vector<uint16_t> buttons;
+    h.run([&] {
+        for (;;) {
+            uint16_t b = 0, x = 0, y = 0;
+            pc::mouse_driver_status(b, x, y);
+            if (buttons.empty() || buttons.back() != b) buttons.push_back(b);
+            if (b) {
+                EXPECT_EQ(x, 80);
+                EXPECT_EQ(y, 24);
+                EXPECT_EQ(pc::bios_shift_flags(), pc::shift_bit::left_shift);
+            }
+        }
+    });
+    EXPECT_EQ(buttons, (std::vector<uint16_t>{1, 0}));
+}
+
+TEST(Headless, StdinEndsAfterItsText) {
+    Headless h;
+    h.stdin_text("map\n");
+    std::string got;
+    h.run([&] {
+        for (int c; (c = pc::dos_read_stdin()) >= 0;) got.push_back(char(c));
+    });
+    EXPECT_EQ(got, "map\n");
+}
+
+TEST(Headless, DirIsTheWorkingDirectoryAndGoesAway) {
+    std::string dir;
+    {
+        Headless h;
+        dir = h.dir();
+        h.write_file("a.txt", "hello");
+        h.run([] {
+            const int f = pc::dos_open("A.TXT", "rb");
+            ASSERT_GE(f, 0);
+            EXPECT_EQ(pc::dos_read_byte(f), 'h');
+            pc::dos_close(f);
+        });
+        EXPECT_EQ(h.read_file("a.txt"), "hello");
+        EXPECT_EQ(h.read_file("none.txt"), "");
+    }
+    EXPECT_NE(access(dir.c_str(), F_OK), 0);
+}
+
+} // namespace
