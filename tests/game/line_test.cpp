@@ -1,0 +1,98 @@
+// The incoming line, the tolerant comparison and the beginning-of-line test.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/incoming_line.h"
+
+namespace {
+
+void receive(const std::string& bytes) {
+    for (char ch : bytes) note_incoming(uint8_t(ch));
+}
+
+std::string line_after(const std::string& bytes) {
+    incoming_line[0] = '\0';
+    receive(bytes);
+    return incoming_line;
+}
+
+TEST(IncomingLine, FollowsTheReceivedStream) {
+    const std::string eighty(80, 'x');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string line;
+    } cases[] = {
+        {"text", "Sector 5", "Sector 5"},
+        {"CR is kept", "Warps 5\r", "Warps 5\r"},
+        {"LF empties", "Warps 5\r\nZN", "ZN"},
+        {"BS removes one", "abc\bd", "abd"},
+        {"BS on an empty line", "\b", ""},
+        {"BS beyond the start", "a\b\b\bz", "z"},
+        {"NUL changes nothing", std::string("ab\0c", 4), "abc"},
+        {"80 characters are held", eighty, eighty},
+        {"the 81st starts afresh", eighty + "y", "y"},
+        {"BS on 80 characters", eighty + "\b", eighty},
+        {"NUL on 80 characters", eighty + std::string(1, '\0'), eighty},
+        {"LF on 80 characters", eighty + "\n", ""},
+        {"bytes 128 to 255", "\xB0\xFF", "\xB0\xFF"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(line_after(c.bytes), c.line) << c.what;
+}
+
+TEST(IncomingLine, NeverHoldsMoreThanEightyCharacters) {
+    incoming_line[0] = '\0';
+    for (int i = 0; i < 1000; ++i) {
+        note_incoming(uint8_t('0' + i % 10));
+        ASSERT_LE(strlen(incoming_line), 80u);
+    }
+}
+
+TEST(PromptMatch, EqualLengthAndAtMostOneDifference) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"abc", "abc", true},
+        {"abc", "abd", true},
+        {"abc", "xyz", false},
+        {"abc", "abcd", false},
+        {"", "", true},
+        {"x", "y", true},
+        {"", "x", false},
+        {"ZN2 Commend? ", "ZN2 Command? ", true},
+        {"ZN2 Commend! ", "ZN2 Command? ", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(prompt_match(c.text, c.pattern), c.match ? -1 : 0)
+            << '"' << c.text << "\" against \"" << c.pattern << '"';
+    }
+}
+
+TEST(LineIs, ComparesTheLinesBeginning) {
+    struct Case {
+        const char* line;
+        const char* prompt;
+        bool match;
+    } cases[] = {
+        {"ZN2 Command? M\r", "ZN2 Command? ", true},
+        {"ZN2 Commend? m\r", "ZN2 Command?", true},
+        {"Sect", "Sector ", false},
+        {"Sector  : 512 in", "Sector ", true},
+        {"Sectxr 5", "Sector ", true},
+        {"Sectxx 5", "Sector ", false},
+        {"NO CARRIER\r", "NO CARRIER\r", true},
+        {"NO CARRIER", "NO CARRIER\r", false},
+        {"", "", true},
+    };
+    for (const Case& c : cases) {
+        strcpy(incoming_line, c.line);
+        EXPECT_EQ(line_is(c.prompt), c.match ? -1 : 0)
+            << '"' << c.line << "\" begins with \"" << c.prompt << '"';
+    }
+}
+
+} // namespace
