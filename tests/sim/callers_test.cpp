@@ -1,0 +1,113 @@
+// Several callers at once, and callers that misbehave: the board keeps serving the others.
+#include "sim_harness.h"
+
+#include "sim/rng.h"
+#include "sim/universe.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
+using namespace simtest;
+
+TEST(Callers, TwoCallersPlayTheirOwnGamesAtOnce) {
+    const sim::Universe universe = sim::generate_universe(4, 1000);
+    SimServer sim({"--seed", "4"});
+    TestCaller first(sim.port()), second(sim.port());
+    enter_game(first);
+    enter_game(second);
+    const int away = universe.warps(1)[0];
+    first.send("M" + std::to_string(away) + "\r");
+    second.send("D");
+    EXPECT_NE(first.read_until("ZN2 Command? ").find("Sector  : " + std::to_string(away) + " in "),
+              std::string::npos);
+    EXPECT_NE(second.read_until("ZN2 Command? ").find("Sector  : 1 in "), std::string::npos);
+    second.send("QY");
+    first.send("D");
+    EXPECT_NE(second.read_until("Your choice? ").find("Returning to"), std::string::npos);
+    EXPECT_NE(first.read_until("ZN2 Command? ").find("Sector  : " + std::to_string(away) + " in "),
+              std::string::npos);
+}
+
+TEST(Callers, GarbageAndDroppedCallersLeaveTheBoardServing) {
+    SimServer sim({"--seed", "9"});
+    {
+        // Seeded random bytes, telnet commands and an unfinished subnegotiation among them.
+        TestCaller noisy(sim.port());
+        sim::Rng rng(77);
+        std::string garbage;
+        // No G or g, so the noise stays on the line and roams the game instead of logging off.
+        while (garbage.size() < 200000) {
+            const char byte = static_cast<char>(rng.below(256));
+            if (byte != 'G' && byte != 'g') garbage += byte;
+        }
+        garbage += "\xff\xfd\x18\xff\xfb\x1f\xff\xfa\x18";
+        // Sent while reading what comes back, so neither side waits on the other.
+        std::size_t at = 0;
+        while (at < garbage.size()) {
+            pollfd line{noisy.fd(), POLLIN | POLLOUT, 0};
+            ASSERT_GT(::poll(&line, 1, 5000), 0) << "the board stopped talking";
+            if (line.revents & POLLIN) noisy.read_for(0);
+            if ((line.revents & POLLOUT) == 0) continue;
+            const ssize_t sent = ::send(noisy.fd(), garbage.data() + at,
+                                        std::min<std::size_t>(4096, garbage.size() - at),
+                                        MSG_NOSIGNAL | MSG_DONTWAIT);
+            ASSERT_TRUE(sent > 0 || errno == EAGAIN) << "the board hung up";
+            if (sent > 0) at += static_cast<std::size_t>(sent);
+        }
+        noisy.read_for(300);
+        EXPECT_NE(noisy.transcript().find("ZN2 Command? "), std::string::npos)
+            << "reached the game";
+        noisy.drop();
+    }
+    {
+        // Drops in the middle of a question, with a reset.
+        TestCaller dropping(sim.port());
+        enter_game(dropping);
+        dropping.send("M 4");
+        dropping.read_until("4");
+        dropping.drop();
+    }
+    {
+        // Goes away without a word while the board is still talking.
+        TestCaller silent(sim.port());
+    }
+    TestCaller caller(sim.port());
+    enter_game(caller);
+    caller.send("D");
+    EXPECT_NE(caller.read_until("ZN2 Command? ").find("Sector  : 1 in "), std::string::npos);
+    EXPECT_TRUE(sim.stop_and_check_alive());
+}
+
+TEST(Callers, ACallerWhoNeverReadsIsHeldBackWhileOthersAreServed) {
+    SimServer sim({"--sectors", "20"});
+    TestCaller flood(sim.port());
+    enter_game(flood);
+    // Every '?' makes a screenful; the board stops taking more once its backlog is full.
+    const std::string chunk(65536, '?');
+    std::size_t sent_bytes = 0;
+    bool held_back = false;
+    while (sent_bytes < 256u * 1024 * 1024) {
+        const ssize_t sent =
+            ::send(flood.fd(), chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            sent_bytes += static_cast<std::size_t>(sent);
+            continue;
+        }
+        pollfd writable{flood.fd(), POLLOUT, 0};
+        if (::poll(&writable, 1, 1000) == 0) {
+            held_back = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(held_back) << "the board read " << sent_bytes << " bytes without pause";
+
+    TestCaller other(sim.port());
+    enter_game(other);
+    other.send("D");
+    EXPECT_NE(other.read_until("ZN2 Command? ").find("Sector  : 1 in "), std::string::npos);
+    flood.drop();
+    EXPECT_TRUE(sim.stop_and_check_alive());
+}
