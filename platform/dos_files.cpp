@@ -50,6 +50,16 @@ std::string replacement_target(const std::string& path) {
     return path;
 }
 
+// The rename itself is made durable too, so a power loss right after close keeps the new file.
+void sync_directory_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 DosFiles::~DosFiles() {
@@ -241,6 +251,7 @@ bool DosFiles::close(int handle) {
         ok = ::close(f->fd) == 0 && ok;
         ok = ok && rename(f->temp_path.c_str(), f->target_path.c_str()) == 0;
         if (!ok) unlink(f->temp_path.c_str());
+        if (ok) sync_directory_of(f->target_path);
         *f = File{};
         return ok;
     }
