@@ -28,11 +28,13 @@ void Game::computer_prompt() {
 void Game::on_computer(char key) {
     switch (key) {
     case 'P':
-        io_.ask_number("What sector number is the port in? ",
-                       [this](std::optional<long> n) { port_report(n); });
+        io_.ask_number(
+            "What sector number is the port in? ",
+            [this](std::optional<long> n) { port_report(n); }, true);
         return;
     case 'S':
-        io_.ask_number("Scan which sector? ", [this](std::optional<long> n) { scan_sector(n); });
+        io_.ask_number(
+            "Scan which sector? ", [this](std::optional<long> n) { scan_sector(n); }, true);
         return;
     case 'X':
         io_.line("<Computer deactivated>");

@@ -11,10 +11,11 @@ void Dialog::ask_key(std::string_view prompt, KeyHandler then, bool enter_is_def
     waiting_ = enter_is_default ? Waiting::KeyOrEnter : Waiting::Key;
 }
 
-void Dialog::ask_number(std::string_view prompt, NumberHandler then) {
+void Dialog::ask_number(std::string_view prompt, NumberHandler then, bool skip_leading_cr) {
     text(prompt);
     on_number_ = std::move(then);
     digits_.clear();
+    skip_leading_cr_ = skip_leading_cr;
     waiting_ = Waiting::Number;
 }
 
@@ -68,7 +69,7 @@ void Dialog::feed_number(unsigned char byte) {
         text("\b \b");
         return;
     }
-    if (byte == ' ' && digits_.empty()) return;
+    if (digits_.empty() && (byte == ' ' || (byte == '\r' && skip_leading_cr_))) return;
     if (byte != ' ' && byte != '\r') return;
     line();
     waiting_ = Waiting::Nothing;

@@ -11,7 +11,9 @@
 //    followed by CR LF, and the continuation gets it upper-cased (CR too, when the question
 //    takes CR as its default);
 //  - a number: leading blanks are skipped, digits (at most 6) are echoed, BS or DEL take one
-//    back, a blank or CR ends it with CR LF; CR before any digit gives "no number";
+//    back, a blank or CR ends it with CR LF; CR before any digit gives "no number", unless
+//    the question skips leading CRs like blanks (the computer's, which a terminal program
+//    asks with the command key and CR, then answers with the number once the prompt shows);
 //  - "[Press any key]" takes any byte, "[ENTER] to continue" only CR; both end with CR LF.
 #pragma once
 
@@ -36,7 +38,7 @@ class Dialog {
     }
 
     void ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default = false);
-    void ask_number(std::string_view prompt, NumberHandler then);
+    void ask_number(std::string_view prompt, NumberHandler then, bool skip_leading_cr = false);
     void press_any_key(Handler then);
     void press_enter(Handler then);
 
@@ -62,6 +64,7 @@ class Dialog {
     NumberHandler on_number_;
     Handler on_continue_;
     std::string digits_;
+    bool skip_leading_cr_ = false;
     bool hung_up_ = false;
 };
 

@@ -39,6 +39,16 @@ TEST(Dialog, NumberQuestionsTakeDigitsUpToBlankOrCr) {
     }
 }
 
+TEST(Dialog, NumberQuestionsMaySkipLeadingCrs) {
+    Dialog dialog;
+    std::optional<long> got = -1;
+    dialog.ask_number(
+        "? ", [&](std::optional<long> n) { got = n; }, true);
+    for (const char ch : std::string("\r \r42\r")) dialog.feed(static_cast<unsigned char>(ch));
+    EXPECT_EQ(got, 42);
+    EXPECT_EQ(dialog.take_output(), "? 42\r\n");
+}
+
 TEST(Dialog, KeyQuestionsPassOverBlanksAndEchoTheKey) {
     Dialog dialog;
     std::string keys;

@@ -120,8 +120,11 @@ TEST(Game, ComputerAnswersTypeAheadPortReportsAndScans) {
     int trading = 2, empty = 2;
     while (universe.sector(trading).port.port_class < 1) ++trading;
     while (universe.sector(empty).port.port_class >= 0) ++empty;
-    caller.send("p" + std::to_string(trading) + "\r");
-    const std::string report = caller.read_until("Computer Operation? ");
+    // As a terminal program asks: the key and CR, then the number once the question shows.
+    caller.send("p\r");
+    std::string report = caller.read_until("What sector number is the port in? ");
+    caller.send(std::to_string(trading) + "\r");
+    report += caller.read_until("Computer Operation? ");
     const sim::Port& port = universe.sector(trading).port;
     std::string expected = "P\r\nWhat sector number is the port in? " + std::to_string(trading) +
                            "\r\n\r\nCommerce report for " + port.name + ", sector " +
@@ -141,8 +144,10 @@ TEST(Game, ComputerAnswersTypeAheadPortReportsAndScans) {
 
     // A scan of a neighbour, with the lines a terminal program may hide, and one it refuses.
     const int neighbour = universe.warps(1)[1];
-    caller.send("S" + std::to_string(neighbour) + "\r");
-    const std::string scan = caller.read_until("Computer Operation? ");
+    caller.send("S\r");
+    std::string scan = caller.read_until("Scan which sector? ");
+    caller.send(std::to_string(neighbour) + "\r");
+    scan += caller.read_until("Computer Operation? ");
     const std::vector<std::string> lines = lines_of(scan);
     ASSERT_GE(lines.size(), 12u) << scan;
     EXPECT_EQ(lines[0], "S");
