@@ -76,6 +76,11 @@ void TelnetSession::from_network(const uint8_t* bytes, size_t count, std::deque<
         data.insert(data.end(), bytes, bytes + count);
     } else {
         telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
+        if (!requested_) {
+            // After the far end's opening, so what it offered already is not asked for again.
+            requested_ = true;
+            for (const auto& r : opening_requests) telnet_negotiate(telnet_, r.command, r.option);
+        }
     }
     sink_ = nullptr;
 }
@@ -101,7 +106,6 @@ void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
 void TelnetSession::begin_telnet() {
     mode_ = Mode::telnet;
     telnet_ = telnet_init(options, &TelnetSession::on_event, 0, this);
-    for (const auto& r : opening_requests) telnet_negotiate(telnet_, r.command, r.option);
 }
 
 void TelnetSession::on_event(telnet_t*, telnet_event_t* event, void* self) {
