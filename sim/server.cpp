@@ -4,7 +4,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -176,8 +175,7 @@ class RawTerminal {
     RawTerminal() {
         if (::isatty(0) == 0 || ::tcgetattr(0, &saved_) != 0) return;
         termios raw = saved_;
-        ::cfmakeraw(&raw);
-        raw.c_oflag |= OPOST | ONLCR;
+        ::cfmakeraw(&raw); // the board sends its own CR LF
         active_ = ::tcsetattr(0, TCSANOW, &raw) == 0;
     }
     ~RawTerminal() {
