@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,9 +54,10 @@ std::string reason() {
     return std::strerror(errno);
 }
 
-// /dev/ttyUSB0 → LCK..ttyUSB0, /dev/pts/3 → LCK..pts_3.
+// /dev/ttyUSB0 → LCK..ttyUSB0, /dev/pts/3 → LCK..pts_3; a symbolic link names its device.
 std::string lock_name_for(const std::string& path) {
-    std::string name = path;
+    char real[PATH_MAX];
+    std::string name = realpath(path.c_str(), real) ? std::string(real) : path;
     if (name.rfind("/dev/", 0) == 0) name = name.substr(5);
     std::replace(name.begin(), name.end(), '/', '_');
     return std::string(lock_dir) + "/LCK.." + name;

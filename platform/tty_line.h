@@ -43,6 +43,8 @@ class TtyLine : public Line, public ModemStatusSource {
     uint8_t modem_status_inputs() override;
 
     const std::string& lock_file() const { return lock_file_; } // "" when none was made
+    // The settings as last committed (a driver may keep less: a pty always has CS8, no PARENB).
+    const termios& settings() const { return current_; }
     // Puts the original settings back; safe to call more than once.
     void restore();
 
