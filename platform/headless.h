@@ -95,7 +95,9 @@ class Headless {
     Headless& key(uint16_t keystroke);     // one keystroke into the keyboard queue
     Headless& type(std::string_view text); // ordinary characters as keystrokes ("\r" is Enter)
     // The pointer moves to a text cell with the buttons held (mouse_button bits) and the shift
-    // state (shift_bit bits), which also becomes the keyboard's shift byte.
+    // state (shift_bit bits), which also becomes the keyboard's shift byte. The driver's reset
+    // centres the pointer, as a DOS driver does: move it after the program has reset the driver.
+    // A report waits until the program has read the one before (a click is seen pressed).
     Headless& mouse(int row, int col, uint16_t buttons = 0, uint8_t shift = 0);
     Headless& click(int row, int col, uint16_t button, uint8_t shift = 0); // press, then release
     Headless& shift(uint8_t flags);                                        // the shift byte alone
