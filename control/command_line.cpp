@@ -1,0 +1,167 @@
+// The command line: upper case and the comma rule first, then one walk over the arguments in which
+// each keyword acts at once (INITMAP writes its template there and then), and last the speed check.
+#include <cstring>
+
+#include "console/std_output.h"
+#include "control/fatal_error.h"
+#include "control/settings.h"
+#include "map/map_store.h"
+#include "platform/pc.h"
+
+Settings settings;
+
+namespace {
+
+// A comma is the one character refused outright; the walk never sees it.
+constexpr int comma_exit_status = 1;
+constexpr int usage_exit_status = 1;
+
+// The fields that hold a copy of their value: 79 characters and the terminator.
+constexpr size_t name_field_chars = sizeof settings.map_file_name - 1;
+static_assert(sizeof settings.map_file_name == sizeof settings.phone_number);
+
+constexpr const char* usage_lines[] = {
+    "Use: navigor [com port] [baudnum] [7bit / 8bit] [odd / even]\n",
+    "             [bbs: <ph#>] [pulse]\n",
+    "             [map: <name>]\n",
+    "             [save: <name>] [append]\n",
+    "     Default = Com1, 1200 baud, 8 bit, no parity, ZN.MAP, ZN.SAV\n",
+    "     Bauds = 300, 600, 1200, 2400, 4800, 9600, 19200, 38400\n",
+    "     I.e.  = navigor com2 2400 map: mine.map bbs: 555-1234\n",
+};
+
+// ---- Keywords that stand alone.
+
+struct FlagKeyword {
+    const char* text;
+    void (*act)();
+};
+
+constexpr FlagKeyword flag_keywords[] = {
+    {"ODD", [] { settings.parity = 1; }},       {"NONE", [] { settings.parity = 2; }},
+    {"EVEN", [] { settings.parity = 3; }},      {"COM1", [] { settings.com_port = 1; }},
+    {"COM2", [] { settings.com_port = 2; }},    {"COM3", [] { settings.com_port = 3; }},
+    {"COM4", [] { settings.com_port = 4; }},    {"7BIT", [] { settings.data_bits = 2; }},
+    {"8BIT", [] { settings.data_bits = 3; }},   {"NOINT", [] { settings.noint = -1; }},
+    {"PULSE", [] { settings.pulse = -1; }},     {"APPEND", [] { settings.save_mode = "ab"; }},
+    {"BARGAIN", [] { settings.bargain = -1; }}, {"AUTOMAP", [] { settings.automap = -1; }},
+    {"INITMAP", [] { create_map_template(); }},
+};
+
+// ---- Keywords whose value is the very next argument, taken verbatim.
+
+// A copied value must fit its field whole: a cut name would open some other file, a cut number
+// would dial some other BBS.
+void copy_name(char* field, const char* value, const char* what) {
+    if (strlen(value) > name_field_chars) {
+        fatal_error("%s too long (%d max)", what, int(name_field_chars));
+    }
+    strcpy(field, value);
+}
+
+struct ValueKeyword {
+    const char* text;
+    const char* missing; // the fatal message when the keyword is the last argument
+    void (*take)(char* value);
+};
+
+constexpr ValueKeyword value_keywords[] = {
+    {"MAP:", "Missing Map File Name",
+     [](char* value) { copy_name(settings.map_file_name, value, "Map File Name"); }},
+    {"BBS:", "Missing BBS Phone #",
+     [](char* value) { copy_name(settings.phone_number, value, "BBS Phone #"); }},
+    {"SAVE:", "Missing Save Filename", [](char* value) { settings.save_file_name = value; }},
+    {"LINE:", "Missing Line Name", [](char* value) { settings.line = value; }},
+};
+
+// ---- The speed number.
+
+struct SpeedTableRow {
+    uint16_t hundreds;
+    int16_t baud_code;
+};
+
+constexpr SpeedTableRow speed_table[] = {
+    {3, 2}, {6, 3}, {12, 4}, {24, 5}, {48, 6}, {96, 7}, {192, 8}, {384, 9},
+};
+
+// The leading decimal number of an argument, as the 16-bit speed field holds it. A number whose
+// size does not fit 16 bits is marked rather than wrapped, since wrapping could turn it into a
+// valid speed (65836 would become 300).
+struct SpeedNumber {
+    uint16_t value = 0;
+    bool fits = true;
+};
+
+SpeedNumber read_speed_number(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    uint32_t magnitude = 0;
+    SpeedNumber number;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        magnitude = magnitude * 10 + uint32_t(*text - '0');
+        if (magnitude > 0xFFFF) {
+            number.fits = false;
+            magnitude = 0xFFFF; // keeps the sum bounded while the digits run on
+        }
+    }
+    number.value = uint16_t(negative ? 0x10000 - magnitude : magnitude);
+    return number;
+}
+
+[[noreturn]] void usage() {
+    for (const char* line : usage_lines) stdout_puts(line);
+    pc::dos_exit(usage_exit_status);
+}
+
+void upper_case_and_refuse_commas(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (char* ch = argv[i]; *ch; ++ch) {
+            if (*ch >= 'a' && *ch <= 'z') *ch = char(*ch - 'a' + 'A');
+            if (*ch == ',') {
+                stdout_puts("Spaces only please!\n");
+                pc::dos_exit(comma_exit_status);
+            }
+        }
+    }
+}
+
+// Acts on argv[i]; returns the index of the last argument it used.
+int take_argument(int argc, char** argv, int i, bool& speed_fits) {
+    for (const FlagKeyword& keyword : flag_keywords) {
+        if (strcmp(argv[i], keyword.text) == 0) {
+            keyword.act();
+            return i;
+        }
+    }
+    for (const ValueKeyword& keyword : value_keywords) {
+        if (strcmp(argv[i], keyword.text) == 0) {
+            if (i + 1 >= argc) fatal_error("%s", keyword.missing);
+            keyword.take(argv[i + 1]);
+            return i + 1;
+        }
+    }
+    const SpeedNumber number = read_speed_number(argv[i]);
+    settings.baud = number.value;
+    speed_fits = number.fits;
+    return i;
+}
+
+} // namespace
+
+void parse_command_line(int argc, char** argv) {
+    upper_case_and_refuse_commas(argc, argv);
+    settings = Settings{};
+    bool speed_fits = true;
+    for (int i = 1; i < argc; ++i) i = take_argument(argc, argv, i, speed_fits);
+    if (speed_fits) {
+        for (const SpeedTableRow& row : speed_table) {
+            if (settings.baud / 100 == row.hundreds) {
+                settings.baud_code = row.baud_code;
+                return;
+            }
+        }
+    }
+    usage();
+}
