@@ -14,8 +14,6 @@ constexpr int fatal_exit_status = 255;
 } // namespace
 
 void fatal_error(const char* format, ...) {
-    // A failing map save inside shutdown still leaves the break vector as start-up found it.
-    stop_setting_breaks_aside();
     va_list args;
     va_start(args, format);
     va_list again;
@@ -28,5 +26,7 @@ void fatal_error(const char* format, ...) {
     stderr_puts("\nABORT:- ");
     stderr_puts(message.c_str());
     stderr_puts("\n");
+    // A map save that fails inside shutdown still leaves the break vector as start-up found it.
+    if (shutdown_holds_break()) end_shutdown_failed(fatal_exit_status);
     pc::dos_exit(fatal_exit_status);
 }

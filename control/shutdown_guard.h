@@ -1,8 +1,11 @@
-// While the program ends, the break is set aside: a hook that drops it sits on the break vector,
-// so a second Ctrl-Break or signal neither re-enters shutdown nor cuts the map save short.
+// The orderly end's hold on the break. From its first step until the map is written, shutdown
+// keeps breaks aside (a hook that drops them sits on the break vector), so a second Ctrl-Break or
+// signal neither re-enters it nor cuts the map save short.
 #pragma once
 
-// Hooks the dropping handler on the break vector.
-void set_breaks_aside();
-// Takes the dropping handler off again, if it is on; the vector holds what it held before.
-void stop_setting_breaks_aside();
+// True from shutdown's first step until the break vector is back as start-up found it.
+bool shutdown_holds_break();
+
+// For a fatal error inside shutdown (the map cannot be written): puts the break vector back and
+// ends the program with status, without the closing message. Never returns.
+[[noreturn]] void end_shutdown_failed(int status);
