@@ -57,15 +57,16 @@ struct Machine::Impl {
     std::string closing;
     int bells = 0;
     uint64_t notified_generation = 0;
-    bool in_service = false;
+    Machine* previous = nullptr; // the machine that was current before this one
 };
 
 Machine::Machine(FrontEnd& front) : impl_(std::make_unique<Impl>(*this, front)) {
+    impl_->previous = current_machine;
     current_machine = this;
 }
 
 Machine::~Machine() {
-    if (current_machine == this) current_machine = nullptr;
+    if (current_machine == this) current_machine = impl_->previous;
 }
 
 Machine& Machine::current() {
@@ -149,16 +150,7 @@ void Machine::stdout_request() {
     m.front.poll_input(*this);
     const int64_t now = now_ns();
     for (int64_t due = m.timer.take_due(now); due > 0; --due) m.interrupts.raise(tick_vector);
-    // The serial handler's own port requests come back here while service() runs; the lines are
-    // moved once per outermost request.
-    if (!m.in_service) {
-        m.in_service = true;
-        struct Done {
-            bool& flag;
-            ~Done() { flag = false; }
-        } done{m.in_service};
-        m.io.service(now);
-    }
+    m.io.service(now); // not entered again from the handlers' own port requests
     m.interrupts.run_pending_break();
 }
 

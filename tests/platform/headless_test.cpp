@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless.h"
+#include "platform/io_ports.h"
+#include "platform/line.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 
@@ -136,6 +142,47 @@ TEST(Headless, DirIsTheWorkingDirectoryAndGoesAway) {
         EXPECT_EQ(h.read_file("none.txt"), "");
     }
     EXPECT_NE(access(dir.c_str(), F_OK), 0);
+}
+
+// A line on a real descriptor, like a TCP connection: what the pipe brings is read in service().
+struct PipeLine : pc::Line {
+    int fd;
+    std::string got;
+    explicit PipeLine(int read_fd) : fd(read_fd) { fcntl(fd, F_SETFL, O_NONBLOCK); }
+    ~PipeLine() override { close(fd); }
+    int peek_received() override { return -1; }
+    void take_received() override {}
+    void send(uint8_t) override {}
+    void service(int64_t) override {
+        char buf[64];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    }
+    void add_wait(pc::WaitSet& wait) override { wait.readable(fd); }
+};
+
+TEST(Headless, RealDescriptorsArePolledForReal) {
+    Headless h;
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    auto line = std::make_unique<PipeLine>(p[0]);
+    PipeLine* pipe_line = line.get();
+    h.machine().io().attach(1, std::move(line));
+    std::thread far_end([fd = p[1]] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        (void)!write(fd, "hello", 5);
+    });
+    const pc::RunResult r = h.run([&] {
+        while (pipe_line->got != "hello") pc::dos_input_status();
+    });
+    far_end.join();
+    EXPECT_FALSE(r.exhausted);
+    EXPECT_EQ(pipe_line->got, "hello");
+    // With the far end silent and nothing scripted, the run ends as exhausted after a while.
+    const pc::RunResult quiet = h.run([] {
+        for (;;) pc::dos_input_status();
+    });
+    EXPECT_TRUE(quiet.exhausted);
+    close(p[1]);
 }
 
 } // namespace
