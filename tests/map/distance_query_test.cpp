@@ -82,6 +82,7 @@ std::string run_query(pc::Headless& h, const std::function<void()>& before) {
         text_attr = 5;
         draw_frame(0, 0, 23, 78);
         before();
+        capturing = 0;
         toggle_capture();
         sector_distance_query();
         close_save_file();

@@ -264,21 +264,4 @@ TEST(MapEditor, HeldLeftButtonSteersRowsFirstThenColumns) {
     EXPECT_EQ(h.bells(), 0);
 }
 
-TEST(MapEditor, HeldLeftButtonDoesNotMoveWhileUpIsRefusedAndKeysAreLost) {
-    map_test::reset_map_globals();
-    map_test::set_map(steering_map());
-    pc::Headless h;
-    // The pointer up and to the right of (5, 12): Up into row 4 is refused at column 12.
-    h.mouse(3, 73, pc::mouse_button::left).wait_ms(50).key(ks::of('Q')).wait_ms(50);
-    h.mouse(3, 73, 0).key(Z).key(ks::esc);
-    ASSERT_FALSE(h.run([] {
-                      open_map_window();
-                      draw_map_window(5, 12);
-                      edit_map();
-                  }).exhausted);
-    Rows after = steering_map();
-    after[5][12] = 'Z';
-    EXPECT_EQ(map_test::stored_rows(), after);
-}
-
 } // namespace

@@ -114,7 +114,7 @@ TEST(MapWindow, OpeningDrawsTheFrameAndTheCentredTitle) {
     const struct {
         const char* name;
         int first_col;
-    } cases[] = {{"zn.map", 64}, {"maps/eighteen.chrs", 58}};
+    } cases[] = {{"zn.map", 64}, {"a.map", 65}, {"maps/eighteen.chrs", 58}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         map_test::reset_map_globals();
