@@ -46,6 +46,8 @@ struct IoPorts::Impl {
     bool real_lines = true;
     std::array<std::string, 4> wired;
     bool servicing = false;
+    std::array<bool, 8> stalled{};
+    std::array<uint64_t, 8> stalled_at{};
 
     // The UART decoding port, and the register offset in it; nullptr for none.
     Uart8250* uart_at(uint16_t port, int& offset) {
@@ -75,15 +77,20 @@ struct IoPorts::Impl {
         for (int round = 0; round < max_interrupts_per_service; ++round) {
             bool raised = false;
             for (int irq : {3, 4}) { // IRQ 3 has the higher priority
-                pic.set_request(irq, irq_asserted(irq));
-                if (!irq_asserted(irq) || !pic.can_deliver(irq)) continue;
-                uint64_t before = progress();
+                const bool asserted = irq_asserted(irq);
+                pic.set_request(irq, asserted);
+                if (!asserted || !pic.can_deliver(irq)) continue;
+                const uint64_t before = progress();
+                if (stalled[irq] && stalled_at[irq] == before) continue;
                 pic.begin_service(irq);
                 raise(irq);
                 raised = true;
-                // A handler that took nothing (a full ring) would be entered again at once;
-                // it gets its next chance at the next request.
-                if (progress() == before) return;
+                // A handler that took nothing (its ring is full, or nobody hooked the vector)
+                // is not entered again until a byte has been read some other way: raising it on
+                // every request would keep an idle program from ever looking idle.
+                stalled[irq] = progress() == before;
+                stalled_at[irq] = before;
+                if (stalled[irq]) return;
             }
             if (!raised) return;
         }
@@ -124,6 +131,10 @@ void IoPorts::out(uint16_t port, uint8_t value) {
     int offset = 0;
     if (Uart8250* uart = impl_->uart_at(port, offset)) {
         uart->write(offset, value);
+        // Writing the interrupt enable register makes the UART raise a waiting condition anew, as
+        // drivers use to re-arm an interrupt they left pending.
+        if (offset == uart_reg::interrupt_enable && !(uart->line_control() & 0x80))
+            impl_->stalled[size_t(uart->irq())] = false;
         impl_->machine.note_activity();
     } else if (port == Pic8259::command_port || port == Pic8259::mask_port) {
         impl_->pic.write(port - Pic8259::command_port, value);

@@ -86,15 +86,11 @@ void ring_store(uint8_t byte) {
     ++rx_head;
 }
 
-// Takes the byte waiting in the UART into the ring, when there is one and the ring has room.
-void take_into_ring(const SerialPortInfo& port) {
-    if (ring_full()) return;
-    if (!(pc::port_in(uint16_t(port.base + reg_line_status)) & lsr_data_ready)) return;
-    ring_store(pc::port_in(uint16_t(port.base + reg_data)));
-}
-
 void rx_interrupt_for(const SerialPortInfo& port) {
-    take_into_ring(port);
+    // With the ring full the byte stays in the UART, which holds the line back until the
+    // program has read; nothing is overwritten.
+    if (!ring_full() && (pc::port_in(uint16_t(port.base + reg_line_status)) & lsr_data_ready))
+        ring_store(pc::port_in(uint16_t(port.base + reg_data)));
     if (port.refreshes_modem_control)
         pc::port_out(uint16_t(port.base + reg_modem_control), modem_control_on);
     pc::port_out(pic_command, end_of_interrupt);
@@ -184,9 +180,11 @@ int16_t serial_read() {
     if (rx_tail >= rx_ring_size) rx_tail = 0;
     uint8_t byte = rx_ring[rx_tail];
     ++rx_tail;
-    // The handler left the next byte in the UART while the ring was full; it is the newest, so
-    // taking it now behind the others keeps the order.
-    if (was_full) take_into_ring(port);
+    // The handler left the next byte in the UART while the ring was full. Enabling the receive
+    // interrupt again raises it anew for that byte, so the handler takes it at the next request,
+    // behind the others; reading the UART here instead would race with the handler.
+    if (was_full)
+        pc::port_out(uint16_t(port.base + reg_interrupt_enable), receive_interrupt_only);
     return byte;
 }
 
