@@ -135,15 +135,16 @@ TEST(MapEditor, KeystrokesEditTheMapInPlace) {
         pc::Headless h;
         for (uint16_t k : c.keys) h.key(k);
         h.key(ks::esc).key(ks::of('q'));
-        int16_t key_left = 0;
+        uint16_t key_left = 0;
         pc::RunResult result = h.run([&] {
             open_map_window();
             draw_map_window(c.view.row, c.view.col);
             edit_map();
-            key_left = key_available();
+            key_left = read_key();
         });
-        ASSERT_FALSE(result.exhausted) << "the editor was not left by Esc";
-        EXPECT_EQ(key_left, -1) << "the key after Esc was taken by the editor";
+        ASSERT_FALSE(result.exhausted)
+            << "the editor was not left by Esc, or it took the key after";
+        EXPECT_EQ(key_left, 'q');
         Rows after = before;
         for (const Edit& e : c.edits) after[size_t(e.row)][size_t(e.col)] = e.ch;
         EXPECT_EQ(map_test::stored_rows(), after);
@@ -199,16 +200,16 @@ TEST(MapEditor, LeavesOnEscEnterF2AndTheRightButton) {
             h.mouse(12, 30, pc::mouse_button::right).wait_ms(50).mouse(12, 30, 0);
         else
             h.key(c.key).key(Z);
-        int16_t key_left = 0;
+        uint16_t key_left = 0;
         pc::RunResult result = h.run([&] {
             open_map_window();
             draw_map_window(3, 10);
             edit_map();
-            key_left = key_available();
+            if (!c.right_button) key_left = read_key();
         });
         ASSERT_FALSE(result.exhausted);
         if (!c.right_button) {
-            EXPECT_EQ(key_left, -1);
+            EXPECT_EQ(key_left, 'Z');
         }
         EXPECT_EQ(map_test::stored_rows(), before);
         EXPECT_EQ(h.bells(), 0);
@@ -223,7 +224,7 @@ TEST(MapEditor, DoesNothingWithTheWindowClosedOrNeverCentred) {
         map_test::set_map(before);
         pc::Headless h;
         h.key(Z).key(ks::esc);
-        int16_t key_left = 0;
+        uint16_t key_left = 0;
         ASSERT_FALSE(h.run([&] {
                           if (open) {
                               open_map_window();
@@ -231,9 +232,9 @@ TEST(MapEditor, DoesNothingWithTheWindowClosedOrNeverCentred) {
                               map_view = {3, 10};
                           }
                           edit_map();
-                          key_left = key_available();
+                          key_left = read_key();
                       }).exhausted);
-        EXPECT_EQ(key_left, -1);
+        EXPECT_EQ(key_left, 'Z');
         EXPECT_EQ(map_test::stored_rows(), before);
     }
 }
