@@ -28,8 +28,11 @@ std::vector<std::string> blank_map() {
     return rows;
 }
 
+// Game mode with the map window open, as after the first sector line: the window's rows stay out
+// of the terminal window's scrolling, so what auto-mapping draws there stays in place.
 void run_session(pc::Headless& h, bool automap) {
     settings.automap = automap ? -1 : 0;
+    map_window_open = -1;
     run_online(h, [] { game_mode_loop(); });
 }
 
@@ -40,7 +43,7 @@ std::string screen_at(const pc::Headless& h, int row, int col, int count) {
 TEST(AutoMap, WritesTheMarkAndTheSixNeighboursWhereTheMapDiffers) {
     reset_program();
     set_map(blank_map());
-    pc::Headless h;
+    Session h;
     h.receive(display(9, class_3_port, six_warps));
     run_session(h, true);
 
@@ -50,7 +53,9 @@ TEST(AutoMap, WritesTheMarkAndTheSixNeighboursWhereTheMapDiffers) {
     EXPECT_EQ(map_row(18).substr(35, 9), " 98    12") << "directions 3 and 2";
     EXPECT_EQ(map_row(22).substr(35, 9), " 77   400") << "directions 5 and 6";
 
-    // The same cells of the map window (drawn there, open or not), in light green.
+    // The same cells of the map window, in light green over the window's own drawing (brown).
+    EXPECT_EQ(map_view.row, 20);
+    EXPECT_EQ(map_view.col, 40);
     EXPECT_EQ(screen_at(h, 5, 70, 1), "#");
     EXPECT_EQ(h.cell(0, 5, 70).attr, 10);
     EXPECT_EQ(screen_at(h, 5, 73, 3), "  5");
@@ -59,7 +64,8 @@ TEST(AutoMap, WritesTheMarkAndTheSixNeighboursWhereTheMapDiffers) {
     EXPECT_EQ(screen_at(h, 7, 64, 3), " 77");
     EXPECT_EQ(screen_at(h, 7, 70, 3), "400");
     EXPECT_EQ(h.cell(0, 7, 72).attr, 10);
-    EXPECT_EQ(screen_at(h, 3, 70, 3), "   ") << "12 already stood there: not drawn";
+    EXPECT_EQ(screen_at(h, 3, 70, 3), " 12");
+    EXPECT_EQ(h.cell(0, 3, 72).attr, 6) << "12 already stood there: not drawn again";
 }
 
 TEST(AutoMap, PortClassGivesTheMark) {
@@ -81,7 +87,7 @@ TEST(AutoMap, PortClassGivesTheMark) {
     for (const Case& c : cases) {
         reset_program();
         set_map(blank_map());
-        pc::Headless h;
+        Session h;
         h.receive(display(9, c.port_line, six_warps));
         run_session(h, true);
         EXPECT_EQ(map_lines[20][41], c.mark) << c.port_line;
@@ -95,17 +101,18 @@ TEST(AutoMap, NumberAtTheEndOfItsRowGetsTheMarkOnScreenOnly) {
     std::vector<std::string> rows = blank_map();
     rows[20].resize(41); // "  9" is the row's last text, right before its LF
     set_map(rows);
-    pc::Headless h;
+    Session h;
     h.receive(display(9, class_3_port, six_warps));
     run_session(h, true);
-    EXPECT_EQ(std::string(map_lines[20]), std::string(38, ' ') + "  9\n");
+    EXPECT_EQ(map_row(20), std::string(32, ' ') + "301" + std::string(3, ' ') + "  9")
+        << "no mark, and the row's end where it was";
     EXPECT_EQ(screen_at(h, 5, 70, 1), "#");
 }
 
 TEST(AutoMap, FewerThanSixWarpsPlaceNothing) {
     reset_program();
     set_map(blank_map());
-    pc::Headless h;
+    Session h;
     h.receive(display(9, class_3_port, "Warps lead to 5, 12, 98, 301, 77"));
     run_session(h, true);
     std::vector<std::string> expected = blank_map();
@@ -116,7 +123,7 @@ TEST(AutoMap, FewerThanSixWarpsPlaceNothing) {
 TEST(AutoMap, MoreThanNineWarpsPlaceTheFirstSix) {
     reset_program();
     set_map(blank_map());
-    pc::Headless h;
+    Session h;
     h.receive(display(9, class_3_port, six_warps + ", 6, 7, 8, 10, 11, 13, 14, 15, 16"));
     run_session(h, true);
     EXPECT_EQ(map_row(20).substr(32, 15), "301     9#    5");
@@ -129,7 +136,7 @@ TEST(AutoMap, SkipsNeighboursOutsideTheEditableMap) {
     std::vector<std::string> rows(8, std::string(20, ' '));
     rows[2].replace(4, 3, "  9");
     set_map(rows);
-    pc::Headless h;
+    Session h;
     h.receive(display(9, "Port   : None", "Warps lead to 5, 12, 98, 301, 77, 400"));
     run_session(h, true);
     EXPECT_EQ(map_row(0), std::string(20, ' ')) << "directions 2 and 3 lie in row 0";
@@ -142,7 +149,7 @@ TEST(AutoMap, SkipsNeighboursOutsideTheEditableMap) {
     std::vector<std::string> far_rows(151, std::string(169, ' '));
     far_rows[150].replace(166, 3, "  9");
     set_map(far_rows);
-    pc::Headless far;
+    Session far;
     far.receive(display(9, "Port   : None", "Warps lead to 5, 12, 98, 301, 77, 400"));
     run_session(far, true);
     EXPECT_EQ(map_row(148).substr(163, 3), " 98");
@@ -156,7 +163,7 @@ TEST(AutoMap, SkipsNeighboursOutsideTheEditableMap) {
 TEST(AutoMap, AutomapOffStillFollowsThePlayer) {
     reset_program();
     set_map(blank_map());
-    pc::Headless h;
+    Session h;
     h.receive(display(9, class_3_port, six_warps));
     settings.automap = 0;
     run_online(h, [] {
@@ -174,7 +181,7 @@ TEST(AutoMap, AutomapOffStillFollowsThePlayer) {
 TEST(AutoMap, NoWayThereChangesNothing) {
     reset_program();
     set_map(blank_map());
-    pc::Headless h;
+    Session h;
     h.receive("ZN2 Command? m\r\n\r\nYou can't get there from here!\r\n\r\nZN2 Command? ");
     run_session(h, true);
     EXPECT_EQ(current_sector, 0);
@@ -186,7 +193,7 @@ TEST(AutoMap, NoWayThereChangesNothing) {
 TEST(AutoMap, SectorMissingFromTheMapOnlySetsTheSector) {
     reset_program();
     set_map(blank_map());
-    pc::Headless h;
+    Session h;
     h.receive(display(77, class_3_port, six_warps));
     run_session(h, true);
     EXPECT_EQ(current_sector, 77);
@@ -197,7 +204,7 @@ TEST(AutoMap, SectorMissingFromTheMapOnlySetsTheSector) {
 TEST(AutoMap, CtrlBWhileWaitingForThePortLineStops) {
     reset_program();
     set_map(blank_map());
-    pc::Headless h;
+    Session h;
     h.receive("ZN2 Command? m\r\n\r\nSector  : 9 in The Void\r\n")
         .wait_ms(2000)
         .key(ks::ctrl('b'))

@@ -29,6 +29,12 @@ namespace game_test {
 
 namespace ks = pc::keystroke;
 
+// The headless PC for a session. Its script starts a moment after the program does: opening the
+// serial port drains whatever the line holds at that moment, as start-up does.
+struct Session : pc::Headless {
+    Session() { wait_ms(50); }
+};
+
 inline void reset_program() {
     settings = Settings{};
     terminal_mode = 0;
@@ -62,6 +68,7 @@ inline pc::RunResult run_online(pc::Headless& h, const std::function<void()>& bo
     return h.run([&] {
         hook_break();
         hook_tick();
+        pc::wire_com_port(settings.com_port, settings.line);
         serial_open();
         body();
     });

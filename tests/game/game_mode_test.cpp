@@ -16,7 +16,7 @@ pc::RunResult run_game_mode(pc::Headless& h) {
 
 TEST(GameMode, EntryDrawsTheFrameTheStatusLineAndTheBanner) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.receive("Hello from the game");
     pc::RunResult result = run_game_mode(h);
     EXPECT_TRUE(result.exhausted);
@@ -50,7 +50,7 @@ TEST(GameMode, CommandPromptWithMoveOrDisplayStartsAutoMapping) {
     };
     for (const Case& c : cases) {
         reset_program();
-        pc::Headless h;
+        Session h;
         h.receive(c.command_line).receive("\r\nSector  : 7 in The Void\r\n");
         run_game_mode(h);
         EXPECT_EQ(current_sector, 7) << c.command_line;
@@ -61,7 +61,7 @@ TEST(GameMode, CommandPromptWithMoveOrDisplayStartsAutoMapping) {
 
 TEST(GameMode, ReturningToEndsGameMode) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.receive("Returning to the main menu\r\nMain menu");
     pc::RunResult result = run_game_mode(h);
     EXPECT_FALSE(result.exhausted) << "the loop returned by itself";
@@ -77,7 +77,7 @@ TEST(GameMode, NoCarrierEndsTheProgramOnlyOnceASectorIsKnown) {
     for (int16_t sector : {0, 5}) {
         reset_program();
         current_sector = sector;
-        pc::Headless h;
+        Session h;
         h.receive("NO CARRIER\r\n");
         pc::RunResult result = run_game_mode(h);
         if (sector == 0) {
@@ -94,7 +94,7 @@ TEST(GameMode, NoCarrierEndsTheProgramOnlyOnceASectorIsKnown) {
 TEST(GameMode, FirstSectorLineOpensTheMapAndSendsTheOpeningCommandOnce) {
     reset_program();
     set_map({"  1---  2", "", "     7   9"});
-    pc::Headless h;
+    Session h;
     h.receive("Sector  : 7 in The Void\r\nSector  : 9 in Space\r\n");
     run_game_mode(h);
     EXPECT_EQ(h.sent(), std::string("C P 1 X\r"));
@@ -109,7 +109,7 @@ TEST(GameMode, FirstSectorLineOpensTheMapAndSendsTheOpeningCommandOnce) {
 
 TEST(GameMode, SectorLineWithoutANumberReactsAgainNextTime) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.receive("Sector unknown\r\nSector  : 12\r\nSector  : 13\r\n");
     run_game_mode(h);
     EXPECT_EQ(h.sent(), "C P 1 X\rC P 1 X\r");
@@ -118,7 +118,7 @@ TEST(GameMode, SectorLineWithoutANumberReactsAgainNextTime) {
 
 TEST(GameMode, CaptureGoesOnAcrossAChangeOfMode) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.key(ks::f(1))
         .wait_ms(500)
         .receive("first visit\r\nReturning to the menu\r\n")
@@ -145,7 +145,7 @@ TEST(GameMode, CaptureGoesOnAcrossAChangeOfMode) {
 
 TEST(GameMode, StatusLineSaysNotSavingOnEntryWhileCapturing) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.key(ks::f(1)).wait_ms(500).receive("Returning to the menu\r").wait_ms(2000).receive("x");
     int16_t capturing_in_second_visit = 0;
     run_online(h, [&] {
@@ -164,7 +164,7 @@ TEST(GameMode, TextArrivingWhileTheProgramWaitsForAKeyIsAllShownInOrder) {
     text += "Returning to the menu\r";
     for (uint16_t waiting_key : {ks::ctrl('w'), ks::f(10)}) {
         reset_program();
-        pc::Headless h;
+        Session h;
         h.key(ks::f(1))
             .wait_ms(500)
             .key(waiting_key)

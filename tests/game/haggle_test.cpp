@@ -67,7 +67,7 @@ TEST(Haggle, CounterOffersFollowThePortsPrices) {
     };
     for (const Case& c : cases) {
         reset_program();
-        pc::Headless h;
+        Session h;
         play(h, c.dialogue, c.bargain);
         EXPECT_EQ(trade_state.port_offer, c.port_offer) << c.what;
         EXPECT_EQ(trade_state.counter_offer, c.counter_offer) << c.what;
@@ -89,7 +89,7 @@ TEST(Haggle, ProfitPairsTheLatestSaleWithTheLatestPurchase) {
     };
     for (const Case& c : cases) {
         reset_program();
-        pc::Headless h;
+        Session h;
         std::string shown = play(h, c.dialogue, true);
         EXPECT_NE(shown.find(accepted.substr(0, accepted.size() - 2) + c.profit_line),
                   std::string::npos)
@@ -99,7 +99,7 @@ TEST(Haggle, ProfitPairsTheLatestSaleWithTheLatestPurchase) {
 
 TEST(Haggle, OfferLinesRecordTheAnswer) {
     reset_program();
-    pc::Headless h;
+    Session h;
     play(h, port_buys + offer("600") + port_sells + offer("no figure"), true);
     EXPECT_EQ(trade_state.sale_price, 600);
     EXPECT_EQ(trade_state.purchase_price, 0);

@@ -82,7 +82,7 @@ TEST(MouseActions, AnswersByButtonModifierAndPrompt) {
         reset_program();
         trade_state.port_offer = 600;
         trade_state.counter_offer = 630;
-        pc::Headless h;
+        Session h;
         run_clicks(h, c.line, c.click);
         EXPECT_EQ(h.sent(), c.sent) << c.what;
         EXPECT_EQ(quiet, 0) << c.what;
@@ -91,7 +91,7 @@ TEST(MouseActions, AnswersByButtonModifierAndPrompt) {
 
 TEST(MouseActions, OneCallActsOnEachButtonStillDown) {
     reset_program();
-    pc::Headless h;
+    Session h;
     // Both pressed; the left released first: the right is still down when its turn comes.
     h.wait_ms(100).mouse(number_row, on_472, button::left | button::right);
     h.wait_ms(200).mouse(number_row, on_472, button::right);
@@ -114,14 +114,14 @@ TEST(MouseActions, CounterOfferAboveSixteenBitsIsSentWhole) {
     reset_program();
     trade_state.port_offer = 32767;
     trade_state.counter_offer = 34405;
-    pc::Headless h;
+    Session h;
     run_clicks(h, offer_prompt, {button::right});
     EXPECT_EQ(h.sent(), "34405\r");
 }
 
 TEST(MouseActions, ShiftWithTheRightButtonShowsTheFullMap) {
     reset_program();
-    pc::Headless h;
+    Session h;
     run_clicks(h, command, {button::right, shift::left_shift});
     EXPECT_EQ(h.sent(), "");
     EXPECT_EQ(h.cell(1, 0, 0).ch, 201) << "page 1 was drawn";
@@ -142,7 +142,7 @@ TEST(MouseActions, MiddleAtNeitherPromptPrintsOnlyTheHeading) {
     };
     for (const Case& c : cases) {
         reset_program();
-        pc::Headless h;
+        Session h;
         run_clicks(h, "Your choice? ", {button::middle, c.shift});
         std::vector<std::string> lines = window_lines(h);
         ASSERT_FALSE(lines.empty());
@@ -161,7 +161,7 @@ void script_computer(pc::Headless& h) {
 
 TEST(MouseActions, ShiftMiddleAtTheCommandPromptFetchesThePortReport) {
     reset_program();
-    pc::Headless h;
+    Session h;
     script_computer(h);
     h.reply_to("472\r",
                "472\r\n\r\nCommerce report for Beta:\r\nOre....... Selling 500\r\n"
@@ -192,7 +192,7 @@ TEST(MouseActions, MiddleScansAndLeavesTheComputerAlsoWhenAlreadyInIt) {
     };
     for (const Case& c : cases) {
         reset_program();
-        pc::Headless h;
+        Session h;
         script_computer(h);
         h.reply_to("472\r", "472\r\n\r\nSector  : 472 in The Void\r\nPort   None\r\n"
                             "Beacon: keep out\r\n\r\nComputer Operation? ");
@@ -210,7 +210,7 @@ TEST(MouseActions, MiddleScansAndLeavesTheComputerAlsoWhenAlreadyInIt) {
 
 TEST(MouseActions, ComputerOutOfOrderSendsNoQuery) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.reply_to("c\r", "c\r\n** I'm Sorry, my computer banks have malfunctioned **\r\n");
     run_clicks(h, command, {button::middle});
     EXPECT_EQ(h.sent(), "c\r");

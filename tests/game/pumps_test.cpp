@@ -11,7 +11,7 @@ using namespace game_test;
 
 TEST(WaitForPrompt, HoldsAsThePromptsLastCharacterArrives) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.receive("Sector 5 Port \r\nPort   : Alpha, class 3\r\n");
     int16_t found = 0;
     std::string line;
@@ -32,7 +32,7 @@ TEST(WaitForPrompt, HoldsAsThePromptsLastCharacterArrives) {
 
 TEST(WaitForPrompt, ToleratesOneGarbledCharacter) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.receive("Wxrps lead to 5");
     int16_t found = 0;
     run_online(h, [&] {
@@ -44,7 +44,7 @@ TEST(WaitForPrompt, ToleratesOneGarbledCharacter) {
 
 TEST(WaitForPrompt, QuietTakesTheTextWithoutShowingIt) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.receive("lots of text\r\nComputer Operation? ");
     run_online(h, [&] {
         open_game_window();
@@ -64,7 +64,7 @@ TEST(WaitForPrompt, CtrlBShowsTheLineAndGivesUp) {
     };
     for (const Case& c : cases) {
         reset_program();
-        pc::Headless h;
+        Session h;
         h.receive("Half a li").wait_ms(2000).key(ks::ctrl('b'));
         int16_t found = 1;
         run_online(h, [&] {
@@ -80,7 +80,7 @@ TEST(WaitForPrompt, CtrlBShowsTheLineAndGivesUp) {
 
 TEST(WaitForPrompt, OtherKeysAreCommandKeys) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.type("ab").key(ks::f(7)).wait_ms(2000).receive("Port ");
     run_online(h, [&] {
         open_game_window();
@@ -91,7 +91,7 @@ TEST(WaitForPrompt, OtherKeysAreCommandKeys) {
 
 TEST(ReadReplyLine, TakesTheLineWithoutItsCr) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.receive("Sector  : 512 in Void\r\n");
     int16_t ended = 0;
     run_online(h, [&] {
@@ -108,7 +108,7 @@ TEST(ReadReplyLine, TakesTheLineWithoutItsCr) {
 
 TEST(ReadReplyLine, KeysGoToTheGameAsTheyAre) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.type("a").key(ks::up).key(ks::esc).key(ks::f(1)).wait_ms(2000).receive("done\r");
     run_online(h, [&] {
         open_game_window();
@@ -120,7 +120,7 @@ TEST(ReadReplyLine, KeysGoToTheGameAsTheyAre) {
 
 TEST(ReadReplyLine, CtrlBLeavesTheWorkLineAsItWas) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.receive("partial").wait_ms(2000).key(ks::ctrl('b'));
     int16_t ended = 1;
     run_online(h, [&] {
@@ -138,7 +138,7 @@ TEST(ReadReplyLine, CtrlBLeavesTheWorkLineAsItWas) {
 
 TEST(PumpOnce, OneByteAndOneKeyAPass) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.receive("ab").type("x");
     std::vector<std::string> lines;
     std::vector<int16_t> results;
@@ -158,7 +158,7 @@ TEST(PumpOnce, OneByteAndOneKeyAPass) {
 
 TEST(PumpOnce, CtrlBIsReported) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.key(ks::ctrl('b'));
     int16_t result = 0;
     run_online(h, [&] {

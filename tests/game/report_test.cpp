@@ -80,7 +80,7 @@ TEST(PortReportLine, ReadsTheReportIntoTheSummary) {
         port_trade = {b.sell_ore, b.sell_organics, b.sell_equipment,
                       b.buy_ore,  b.buy_organics,  b.buy_equipment,
                       0};
-        pc::Headless h;
+        Session h;
         std::string shown = captured(h, [&] { parse_lines(c.lines, 42); });
         EXPECT_EQ(shown, c.shown) << c.what;
         EXPECT_EQ(figures(), c.after) << c.what;
@@ -89,7 +89,7 @@ TEST(PortReportLine, ReadsTheReportIntoTheSummary) {
 
 TEST(PortReportLine, OneCharacterWordShowsTheWholeLine) {
     reset_program();
-    pc::Headless h;
+    Session h;
     std::string shown = captured(h, [] { parse_lines({"I have no port to report", "x y"}, 7); });
     EXPECT_EQ(shown, "Sector:    7 I have no port to report\nSector:    7 x y\n");
 }
@@ -102,7 +102,7 @@ void script_port_report(pc::Headless& h, const std::string& report) {
 
 TEST(PortReport, DigestOfAReport) {
     reset_program();
-    pc::Headless h;
+    Session h;
     script_port_report(h, "Commerce report for Alpha: 12:30:01 PM\r\n\r\n"
                           "Note: Computer Operation? is busy\r\n"
                           "Ore....... Selling 500 100%\r\nOrganics.. Buying 120 100%\r\n"
@@ -120,7 +120,7 @@ TEST(PortReport, DigestOfAReport) {
 TEST(PortReport, CtrlBEndsEitherWait) {
     // While waiting for the port prompt.
     reset_program();
-    pc::Headless h;
+    Session h;
     h.wait_ms(2000).key(ks::ctrl('b'));
     std::string shown = captured(h, [] {
         quiet = -1;
@@ -131,7 +131,7 @@ TEST(PortReport, CtrlBEndsEitherWait) {
 
     // While the report arrives: the line so far is shown twice.
     reset_program();
-    pc::Headless during;
+    Session during;
     during.reply_to("P\r", "What sector number is the port in? ");
     during.reply_to("42\r", "\r\nCommerce rep");
     during.wait_ms(3000).key(ks::ctrl('b'));
@@ -157,7 +157,7 @@ std::string run_scan(pc::Headless& h) {
 
 TEST(ScanSector, DigestShowsTheLinesThatSaySomething) {
     reset_program();
-    pc::Headless h;
+    Session h;
     script_scan(h, "Sector  : 472 in The Void\r\nPort   None\r\n   None\r\nPort   None.\r\n\r\n"
                    "Other Ships\r\n*NOTE* New command letters\r\nFighters defending sector\r\n"
                    "[Sensors Deactivated]\r\nBeacon: Computer Operation? here\r\n"
@@ -171,21 +171,21 @@ TEST(ScanSector, DigestShowsTheLinesThatSaySomething) {
 
 TEST(ScanSector, RefusalEndsAtOnce) {
     reset_program();
-    pc::Headless h;
+    Session h;
     script_scan(h, "You don't have a long range scanner!\r\n" + computer_prompt_text);
     EXPECT_EQ(run_scan(h), "");
 }
 
 TEST(ScanSector, SectorLineWithoutANumberEndsAfterShowingIt) {
     reset_program();
-    pc::Headless h;
+    Session h;
     script_scan(h, "Sector  : unknown\r\nPort   : Beta\r\n" + computer_prompt_text);
     EXPECT_EQ(run_scan(h), "Sector  : unknown");
 }
 
 TEST(ScanSector, KeysWhileWaitingForTheAnswerGoToTheGame) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.reply_to("S\r", "Scan which sector? ");
     h.wait_ms(2000).key(ks::ctrl('b')).type("a").wait_ms(2000).receive("You can't.\r\n");
     EXPECT_EQ(run_scan(h), "");
@@ -195,7 +195,7 @@ TEST(ScanSector, KeysWhileWaitingForTheAnswerGoToTheGame) {
 
 TEST(ScanSector, EscWhileWaitingForTheAnswerEndsTheProgram) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.reply_to("S\r", "Scan which sector? ");
     h.wait_ms(2000).key(ks::esc);
     pc::RunResult result = run_online(h, [] {
@@ -209,7 +209,7 @@ TEST(ScanSector, EscWhileWaitingForTheAnswerEndsTheProgram) {
 
 TEST(ScanSector, CtrlBDuringTheScanShowsTheLineTwice) {
     reset_program();
-    pc::Headless h;
+    Session h;
     script_scan(h, "Sector  : 472 in The Void\r\nWarps to Sec");
     h.wait_ms(3000).key(ks::ctrl('b'));
     EXPECT_EQ(run_scan(h), "Sector  : 472 in The Void... Warps to SecWarps to Sec");
@@ -229,7 +229,7 @@ TEST(EnterComputer, AnswersAndFailures) {
     };
     for (const Case& c : cases) {
         reset_program();
-        pc::Headless h;
+        Session h;
         h.reply_to("c\r", c.answer);
         int16_t entered = 1;
         std::string shown = captured(h, [&] { entered = enter_computer(); });
@@ -241,7 +241,7 @@ TEST(EnterComputer, AnswersAndFailures) {
 
 TEST(EnterComputer, KeysWhileWaiting) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.wait_ms(2000).type("a").key(ks::f(1)).wait_ms(2000).key(ks::ctrl('b'));
     int16_t entered = 1;
     std::string shown = captured(h, [&] { entered = enter_computer(); });
@@ -250,7 +250,7 @@ TEST(EnterComputer, KeysWhileWaiting) {
     EXPECT_EQ(shown, "");
 
     reset_program();
-    pc::Headless esc;
+    Session esc;
     esc.wait_ms(2000).key(ks::esc);
     pc::RunResult result = run_online(esc, [] { enter_computer(); });
     EXPECT_TRUE(result.exited);
@@ -260,7 +260,7 @@ TEST(EnterComputer, KeysWhileWaiting) {
 
 TEST(LeaveComputer, ShowsTheCommandPromptThatArrivedUnechoed) {
     reset_program();
-    pc::Headless h;
+    Session h;
     h.reply_to("x\r", "x\r\n\r\n<Computer deactivated>\r\n\r\nZN2 Command? ");
     std::string shown = captured(h, [] {
         quiet = 0;
