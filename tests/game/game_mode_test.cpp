@@ -135,7 +135,8 @@ TEST(GameMode, CaptureGoesOnAcrossAChangeOfMode) {
         close_save_file();
     });
     std::string log = h.read_file("zn.sav");
-    EXPECT_EQ(log.find("first visit\r\nReturning to the menu\r"), 0u);
+    EXPECT_EQ(log.find("first visit\r\nReturning to the menu\r"), 0u)
+        << "the F1 pressed before the text arrived is acted on before it: " << log;
     EXPECT_NE(log.find("Navigor - Revision: C.2\n"), std::string::npos)
         << "the second entry's banner goes to the open capture";
     EXPECT_NE(log.find("second visit\r\n"), std::string::npos);

@@ -183,6 +183,14 @@ TEST(ScanSector, SectorLineWithoutANumberEndsAfterShowingIt) {
     EXPECT_EQ(run_scan(h), "Sector  : unknown");
 }
 
+TEST(ScanSector, CtrlBWhileWaitingForTheScanPromptGivesUp) {
+    reset_program();
+    Session h;
+    h.wait_ms(2000).key(ks::ctrl('b'));
+    EXPECT_EQ(run_scan(h), "");
+    EXPECT_EQ(h.sent(), "S\r");
+}
+
 TEST(ScanSector, KeysWhileWaitingForTheAnswerGoToTheGame) {
     reset_program();
     Session h;
