@@ -2,10 +2,11 @@
 // atomic save, and the INITMAP template.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
+#include <sys/resource.h>
 
 #include "control/settings.h"
 #include "map/map_store.h"
@@ -183,22 +184,30 @@ TEST(MapFile, SaveThatCannotReplaceTheFileIsFatalAndKeepsWhatWasThere) {
     EXPECT_EQ(h.read_file("zn.map/inside"), "kept");
 }
 
-TEST(MapFile, SaveIntoAnUnwritableDirectoryKeepsTheOldMap) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+// A full disk, as a file size limit (which binds the superuser too): the new map cannot be
+// written whole, so the old one must stay as it was and no partial file may be left.
+TEST(MapFile, SaveOnAFullDiskIsFatalAndKeepsTheOldMap) {
     map_test::reset_map_globals();
-    map_test::set_map({"new\n"});
+    map_test::set_map(Rows(150, row_of(160, '-')));
     pc::Headless h;
-    std::filesystem::create_directory(h.dir() + "/ro");
-    h.write_file("ro/zn.map", "old map\r\n");
-    std::filesystem::permissions(h.dir() + "/ro", std::filesystem::perms::owner_read |
-                                                      std::filesystem::perms::owner_exec);
-    strcpy(settings.map_file_name, "ro/zn.map");
+    const std::string old_map = lines_of(3, "old map line\r\n");
+    h.write_file("zn.map", old_map);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
     pc::RunResult result = h.run([] { save_map(); });
-    std::filesystem::permissions(h.dir() + "/ro", std::filesystem::perms::owner_all);
+    setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(h.err(), abort_text("Could not write ro/zn.map"));
-    EXPECT_EQ(h.read_file("ro/zn.map"), "old map\r\n");
+    EXPECT_EQ(h.err(), abort_text("Could not write zn.map"));
+    EXPECT_EQ(h.read_file("zn.map"), old_map);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(h.dir()))
+        ++entries;
+    EXPECT_EQ(entries, 1) << "a partial file was left behind";
 }
 
 TEST(MapFile, SaveWithoutADirectoryIsFatal) {
