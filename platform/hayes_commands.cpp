@@ -193,15 +193,26 @@ std::string result_text(ModemResult result, const ModemSettings& settings, unsig
         if (w.result == result) text = w.text;
     }
     if (result == ModemResult::connect && settings.x_level >= 1) {
-        text += " " + std::to_string(rate_bps);
+        text += ' ';
+        text += std::to_string(rate_bps);
         for (const auto& c : connect_codes) {
             if (c.rate_bps == rate_bps) code = c.code;
         }
     }
     const char cr = char(settings.line_end());
     const char lf = char(settings.line_feed());
-    if (!settings.verbose) return std::to_string(code) + cr;
-    return std::string{cr, lf} + text + cr + lf;
+    std::string out;
+    if (!settings.verbose) {
+        out = std::to_string(code);
+        out += cr;
+        return out;
+    }
+    out += cr;
+    out += lf;
+    out += text;
+    out += cr;
+    out += lf;
+    return out;
 }
 
 std::string information_text(std::string_view text, const ModemSettings& settings) {

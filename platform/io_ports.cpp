@@ -5,16 +5,12 @@
 #include <array>
 #include <string>
 
+#include "platform/interrupts.h"
 #include "platform/line_factory.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/pic_8259.h"
 #include "platform/uart_8250.h"
-
-#if __has_include("platform/interrupts.h")
-#include "platform/interrupts.h"
-#define NAVIGOR_HAVE_INTERRUPTS 1
-#endif
 
 namespace pc {
 
@@ -27,6 +23,16 @@ struct ComPort {
 // COM4 sits at 0x3E0 on the machines this program was written for, not at the common 0x2E8.
 constexpr std::array<ComPort, 4> com_ports{{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x3E0, 3}}};
 constexpr int uart_registers = 8;
+constexpr int port_blocks = 0x400 / uart_registers;
+
+constexpr std::array<int8_t, port_blocks> uart_blocks() {
+    std::array<int8_t, port_blocks> blocks{};
+    for (auto& b : blocks) b = -1;
+    for (size_t i = 0; i < com_ports.size(); ++i)
+        blocks[com_ports[i].base / uart_registers] = int8_t(i);
+    return blocks;
+}
+constexpr std::array<int8_t, port_blocks> uart_of_block = uart_blocks();
 
 // Interrupts delivered in one service at most, so a line that never runs dry (or a handler
 // that takes nothing) cannot keep a request from returning.
@@ -46,41 +52,39 @@ struct IoPorts::Impl {
     bool real_lines = true;
     std::array<std::string, 4> wired;
     bool servicing = false;
+    uint64_t bytes_taken = 0; // bytes read out of any receive buffer
     std::array<bool, 8> stalled{};
     std::array<uint64_t, 8> stalled_at{};
 
-    // The UART decoding port, and the register offset in it; nullptr for none.
+    // The UART decoding port, and the register offset in it; nullptr for none. Every base is a
+    // multiple of 8, so the port's eight-register block finds it in one look.
     Uart8250* uart_at(uint16_t port, int& offset) {
-        for (size_t i = 0; i < com_ports.size(); ++i) {
-            if (port >= com_ports[i].base && port < com_ports[i].base + uart_registers) {
-                offset = port - com_ports[i].base;
-                return &uarts[i];
-            }
-        }
-        return nullptr;
+        if (port >= port_blocks * uart_registers) return nullptr;
+        const int8_t index = uart_of_block[port / uart_registers];
+        if (index < 0) return nullptr;
+        offset = port % uart_registers;
+        return &uarts[size_t(index)];
     }
 
+    // COM1 and COM3 share IRQ 4, COM2 and COM4 IRQ 3.
     bool irq_asserted(int irq) const {
-        for (const auto& uart : uarts) {
-            if (uart.irq() == irq && uart.interrupt_asserted()) return true;
-        }
-        return false;
-    }
-
-    uint64_t progress() const {
-        uint64_t n = 0;
-        for (const auto& uart : uarts) n += uart.bytes_read();
-        return n;
+        return irq == 4 ? uarts[0].interrupt_asserted() || uarts[2].interrupt_asserted()
+                        : uarts[1].interrupt_asserted() || uarts[3].interrupt_asserted();
     }
 
     void deliver_interrupts() {
+        if (!irq_asserted(3) && !irq_asserted(4)) {
+            pic.set_request(3, false);
+            pic.set_request(4, false);
+            return;
+        }
         for (int round = 0; round < max_interrupts_per_service; ++round) {
             bool raised = false;
             for (int irq : {3, 4}) { // IRQ 3 has the higher priority
                 const bool asserted = irq_asserted(irq);
                 pic.set_request(irq, asserted);
                 if (!asserted || !pic.can_deliver(irq)) continue;
-                const uint64_t before = progress();
+                const uint64_t before = bytes_taken;
                 if (stalled[irq] && stalled_at[irq] == before) continue;
                 pic.begin_service(irq);
                 raise(irq);
@@ -88,7 +92,7 @@ struct IoPorts::Impl {
                 // A handler that took nothing (its ring is full, or nobody hooked the vector)
                 // is not entered again until a byte has been read some other way: raising it on
                 // every request would keep an idle program from ever looking idle.
-                stalled[irq] = progress() == before;
+                stalled[irq] = bytes_taken == before;
                 stalled_at[irq] = before;
                 if (stalled[irq]) return;
             }
@@ -96,14 +100,7 @@ struct IoPorts::Impl {
         }
     }
 
-    void raise(int irq) {
-#ifdef NAVIGOR_HAVE_INTERRUPTS
-        machine.interrupts().raise(uint8_t(8 + irq));
-#else
-        (void)irq;
-        pic.write(0, 0x20); // nobody serves the vector yet: end of interrupt
-#endif
-    }
+    void raise(int irq) { machine.interrupts().raise(uint8_t(8 + irq)); }
 };
 
 IoPorts::IoPorts(Machine& machine) : impl_(std::make_unique<Impl>(machine)) {}
@@ -113,7 +110,9 @@ uint8_t IoPorts::in(uint16_t port) {
     uint8_t value = 0xFF;
     int offset = 0;
     if (Uart8250* uart = impl_->uart_at(port, offset)) {
+        const uint64_t before = uart->bytes_read();
         value = uart->read(offset);
+        impl_->bytes_taken += uart->bytes_read() - before;
         // A status read that finds nothing received is how a polling program waits.
         if (offset == uart_reg::line_status && !(value & lsr_bit::data_ready))
             impl_->machine.note_idle_poll();

@@ -2,12 +2,6 @@
 
 namespace pc {
 
-namespace {
-constexpr uint8_t bit_of(int irq) {
-    return uint8_t(1u << (irq & 7));
-}
-} // namespace
-
 uint8_t Pic8259::read(int offset) {
     if (offset == 1) return mask_;
     return read_isr_ ? in_service_ : requests_;
@@ -39,33 +33,15 @@ void Pic8259::write(int offset, uint8_t value) {
     // 0x60 + n specific EOI for line n; rotations are treated as their EOI part.
     if ((value & 0x20) == 0) return;
     if (value & 0x40) {
-        in_service_ &= uint8_t(~bit_of(value & 7));
+        in_service_ &= uint8_t(~bit(value & 7));
         return;
     }
     for (int irq = 0; irq < 8; ++irq) {
-        if (in_service_ & bit_of(irq)) {
-            in_service_ &= uint8_t(~bit_of(irq));
+        if (in_service_ & bit(irq)) {
+            in_service_ &= uint8_t(~bit(irq));
             return;
         }
     }
-}
-
-void Pic8259::set_request(int irq, bool raised) {
-    if (raised)
-        requests_ |= bit_of(irq);
-    else
-        requests_ &= uint8_t(~bit_of(irq));
-}
-
-bool Pic8259::can_deliver(int irq) const {
-    if (mask_ & bit_of(irq)) return false;
-    // Fully nested mode: a line in service blocks itself and every line of lower priority.
-    uint8_t same_or_higher = uint8_t((bit_of(irq) << 1) - 1);
-    return (in_service_ & same_or_higher) == 0;
-}
-
-void Pic8259::begin_service(int irq) {
-    in_service_ |= bit_of(irq);
 }
 
 } // namespace pc

@@ -24,14 +24,22 @@ class Pic8259 {
     void write(int offset, uint8_t value); // offset 0: ICW1, OCW2 (EOI), OCW3; 1: mask or ICWs
 
     // The IRQ lines as devices drive them (for the IRR read-back).
-    void set_request(int irq, bool raised);
-    bool can_deliver(int irq) const;
-    void begin_service(int irq);
+    void set_request(int irq, bool raised) {
+        requests_ = raised ? uint8_t(requests_ | bit(irq)) : uint8_t(requests_ & ~bit(irq));
+    }
+    bool can_deliver(int irq) const {
+        if (mask_ & bit(irq)) return false;
+        // Fully nested mode: a line in service blocks itself and every line of lower priority.
+        return (in_service_ & uint8_t((bit(irq) << 1) - 1)) == 0;
+    }
+    void begin_service(int irq) { in_service_ |= bit(irq); }
 
     uint8_t mask() const { return mask_; }
     uint8_t in_service() const { return in_service_; }
 
   private:
+    static constexpr uint8_t bit(int irq) { return uint8_t(1u << (irq & 7)); }
+
     uint8_t mask_ = boot_mask;
     uint8_t in_service_ = 0;
     uint8_t requests_ = 0;

@@ -132,17 +132,6 @@ void Uart8250::write(int offset, uint8_t value) {
     }
 }
 
-void Uart8250::service() {
-    fetch_received();
-    push_transmit();
-}
-
-bool Uart8250::interrupt_asserted() const {
-    if (!(mcr_ & mcr_bit::out2)) return false;
-    if ((ier_ & ier_received_data) && rbr_full_) return true;
-    return (ier_ & ier_thr_empty) && thre_pending_;
-}
-
 void Uart8250::fetch_received() {
     if (rbr_full_) return;
     if (mcr_ & mcr_bit::loopback) {

@@ -73,12 +73,20 @@ class Uart8250 {
     void write(int offset, uint8_t value);
 
     // Move bytes: take the next received byte when the receive buffer is free, and hand a
-    // waiting transmit byte to the line once it is ready.
-    void service();
+    // waiting transmit byte to the line once it is ready. Called at every request, so the common
+    // case (nothing to do) stays inline.
+    void service() {
+        if (!rbr_full_) fetch_received();
+        if (thr_full_) push_transmit();
+    }
 
     int irq() const { return irq_; }
     // The interrupt output after the OUT2 gate.
-    bool interrupt_asserted() const;
+    bool interrupt_asserted() const {
+        if (!(mcr_ & 0x08)) return false;
+        if ((ier_ & 0x01) && rbr_full_) return true;
+        return (ier_ & 0x02) && thre_pending_;
+    }
     // How many bytes the program has read out of the receive buffer so far.
     uint64_t bytes_read() const { return bytes_read_; }
 
