@@ -1,0 +1,190 @@
+// Whole runs of the program up to terminal mode and through it: the banner, the manual-dialling
+// hint, the keys and lines terminal mode acts on, and the change to game mode.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "control_fixture.h"
+
+namespace {
+
+using namespace control_test;
+
+TEST(StartUp, BannerForCom2At2400EvenThenTheManualDiallingHint) {
+    pc::Headless h;
+    h.write_file("zn.map", map_as_written);
+    CommandLine line({"com2", "2400", "even"});
+    ProgramRun run = run_navigor(h, line, com2_vector);
+    EXPECT_TRUE(run.result.exhausted) << "terminal mode waits for the line or a key";
+    EXPECT_EQ(plain(h.out()), "Hooking to Mouse Driver..."
+                              "Navigor - Revision: C.2\n"
+                              "Rebuilt for Linux by the Navigor developers\n"
+                              "Runs in any terminal; dials by modem or telnet\n"
+                              "Connected to COM2 at 2400 baud, even parity.\n"
+                              "\n"
+                              "Please use 'Esc' when Exiting program.\n"
+                              "Ready for modem dial commands!\n"
+                              "(Typically 'ATDxxx-xxxx')\n\n>");
+    // The video mode was set again after the mouse message: the screen starts with the banner,
+    // each of its lines at column 0 (standard output starts a line after every LF, as a DOS
+    // program's text-mode stdout does).
+    EXPECT_EQ(h.row_text(0, 0).substr(0, 23), "Navigor - Revision: C.2");
+    EXPECT_EQ(h.row_text(0, 3).substr(0, 44), "Connected to COM2 at 2400 baud, even parity.");
+    EXPECT_EQ(h.cursor_row(0), 9);
+    EXPECT_EQ(h.cursor_col(0), 1) << "the prompt character is the last thing shown";
+    EXPECT_EQ(h.sent(2), "") << "nothing goes to the modem without a number";
+    EXPECT_EQ(h.wired(2), "MODEM");
+    EXPECT_EQ(terminal_mode, -1);
+    EXPECT_NE(run.after.serial, run.before.serial) << "the receive interrupt is hooked";
+    EXPECT_NE(run.after.tick, run.before.tick);
+    EXPECT_NE(run.after.brk, run.before.brk);
+}
+
+TEST(StartUp, ParitySuffixAndTheSpeedAsTyped) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{}, "Connected to COM1 at 1200 baud.\n"},
+        {{"odd", "1250"}, "Connected to COM1 at 1250 baud, odd parity.\n"},
+        {{"38400", "none"}, "Connected to COM1 at 38400 baud.\n"},
+    };
+    for (const Case& c : cases) {
+        pc::Headless h;
+        h.write_file("zn.map", map_as_written);
+        CommandLine line(c.args);
+        run_navigor(h, line);
+        EXPECT_NE(plain(h.out()).find(c.line + "\nPlease use"), std::string::npos) << c.line;
+    }
+}
+
+TEST(StartUp, ALineThatCannotBeWiredIsFatalWithThePlatformsReason) {
+    pc::Headless h;
+    h.use_real_lines();
+    h.write_file("zn.map", map_as_written);
+    CommandLine line({"line:", "/no/such/device"});
+    ProgramRun run = run_navigor(h, line);
+    EXPECT_TRUE(run.result.exited);
+    EXPECT_EQ(run.result.status, 255);
+    const std::string err = plain(h.err());
+    EXPECT_EQ(err.rfind("\nABORT:- ", 0), 0u) << err;
+    EXPECT_NE(err.find("/NO/SUCH/DEVICE"), std::string::npos) << "names the device: " << err;
+    EXPECT_EQ(run.after, run.before) << "tick and break are put back before the end";
+}
+
+// Each row is one key in terminal mode: what goes out, and which mode follows.
+TEST(TerminalMode, KeysGoToTheRemoteSideExceptF4AndEsc) {
+    struct Case {
+        uint16_t keystroke;
+        std::string sent;
+        bool game_mode;
+    } cases[] = {
+        {ks::of('a'), "a", false},
+        {ks::enter, "\r", false},
+        {ks::f(1), std::string(1, '\0'), false},
+        {ks::up, std::string(1, '\0'), false},
+        {ks::f(4), "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keystroke);
+        pc::Headless h;
+        h.write_file("zn.map", map_as_written);
+        h.key(c.keystroke);
+        CommandLine line({});
+        run_navigor(h, line);
+        EXPECT_EQ(h.sent(), c.sent);
+        EXPECT_EQ(terminal_mode, c.game_mode ? 0 : -1);
+        // Game mode draws its frame; terminal mode leaves the console as it is.
+        EXPECT_EQ(h.cell(0, 0, 0).ch, c.game_mode ? 201 : 'N');
+        EXPECT_EQ(capturing, 0) << "F1 toggles capture only in game mode";
+    }
+}
+
+TEST(TerminalMode, ReceivedTextGoesToTheConsoleAndAHeldButtonSendsReturns) {
+    pc::Headless h;
+    h.write_file("zn.map", map_as_written);
+    h.receive("Hello\r\nthere").wait_ms(100).click(5, 5, pc::mouse_button::right);
+    CommandLine line({});
+    run_navigor(h, line);
+    EXPECT_EQ(after_hint(h), "Hello\nthere");
+    EXPECT_EQ(std::string(incoming_line), "there");
+    const std::string sent = h.sent();
+    EXPECT_GE(sent.size(), 1u) << "a return on every pass while the button is held";
+    EXPECT_EQ(sent.find_first_not_of('\r'), std::string::npos) << sent;
+}
+
+// The welcome line switches to game mode at its CR; the rest of that pass (the carrier check, one
+// key) still runs in terminal mode. Each pass takes one received byte and one key, so with a key
+// waiting for every byte of the line, the key taken with the CR is the one after as many keys as
+// the line has characters: an F1 there goes out as a zero byte, and only the F1 after it reaches
+// game mode and turns capture on.
+TEST(TerminalMode, WelcomeLineSwitchesModesAtItsCarriageReturn) {
+    struct Case {
+        std::string welcome;
+        bool switches;
+    } cases[] = {
+        {"              Welcome to Zentarium", true},
+        {"              Welcome to Zentarixm, traveller", true},
+        {"             Welcome to Zentarium", false}, // 13 blanks: off in many places
+        {"              Welcome to Zentarxxm", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.welcome);
+        pc::Headless h;
+        h.write_file("zn.map", map_as_written);
+        h.receive(c.welcome + "\r");
+        for (size_t i = 0; i < c.welcome.size(); ++i) h.key(ks::of('a'));
+        h.key(ks::f(1)).key(ks::f(1));
+        CommandLine line({});
+        run_navigor(h, line);
+        const std::string typed(c.welcome.size(), 'a');
+        EXPECT_EQ(h.sent(), typed + std::string(c.switches ? 1 : 2, '\0'));
+        EXPECT_EQ(capturing, c.switches ? 1 : 0);
+        EXPECT_EQ(terminal_mode, c.switches ? 0 : -1);
+        EXPECT_EQ(h.cell(0, 0, 0).ch, c.switches ? 201 : 'N');
+    }
+}
+
+// A line that ends the program runs shutdown, which runs once per process: one test per line.
+struct CarrierCase {
+    const char* name;
+    std::string line;
+    bool ends;
+};
+
+const CarrierCase carrier_cases[] = {
+    {"Exact", "NO CARRIER\r\n", true},
+    {"OneCharacterOff", "NO CARRIEX\r\n", true},
+    {"BeginsTheLine", "NO CARRIER here, said the modem\r\n", true},
+    {"Shorter", "NO CARRIE\r\n", false},
+    {"TwoCharactersOff", "NO CAXXIER\r\n", false},
+};
+
+class NoCarrierTest : public testing::TestWithParam<int> {};
+
+TEST_P(NoCarrierTest, EndsTheProgramWithTheMapWritten) {
+    const CarrierCase& c = carrier_cases[GetParam()];
+    pc::Headless h;
+    h.write_file("zn.map", map_as_written);
+    h.receive(c.line);
+    CommandLine line({});
+    ProgramRun run = run_navigor(h, line);
+    EXPECT_EQ(run.result.exited, c.ends);
+    if (!c.ends) {
+        EXPECT_EQ(after_hint(h), plain(c.line));
+        return;
+    }
+    EXPECT_EQ(run.result.status, 1);
+    EXPECT_EQ(after_hint(h), plain(c.line.substr(0, c.line.size() - 1)) + terminated)
+        << "the line's LF is never read";
+    EXPECT_EQ(h.read_file("zn.map"), map_as_saved);
+    EXPECT_EQ(run.after, run.before);
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalMode, NoCarrierTest,
+                         testing::Range(0, int(sizeof carrier_cases / sizeof carrier_cases[0])),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(carrier_cases[info.param].name);
+                         });
+
+} // namespace

@@ -1,0 +1,76 @@
+// Shared set-up for the modem tests: the program's state put back to its start values, the line
+// open as start-up leaves it, and the game-mode window the upload writes into.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/term_window.h"
+#include "control/program.h"
+#include "control/settings.h"
+#include "game/incoming_line.h"
+#include "map/map_store.h"
+#include "platform/headless.h"
+#include "serial/serial_port.h"
+#include "serial/ticks.h"
+
+namespace modem_test {
+
+namespace ks = pc::keystroke;
+
+inline const std::string terminated = "\n\n*** PROGRAM TERMINATED ***\n";
+
+// Standard output and error without their CRs: the program's texts end lines with LF, and
+// whether a CR goes before it on the way to the console is the stream's business, not theirs.
+inline std::string plain(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+inline void reset_program() {
+    settings = Settings{};
+    terminal_mode = 0;
+    incoming_line[0] = '\0';
+    memset(map_lines, 0, sizeof map_lines);
+    strcpy(map_lines[0], "  1\n");
+    capturing = 0;
+    save_file = -1;
+}
+
+// Runs body with the tick, the break and the serial line hooked, as start-up leaves them.
+inline pc::RunResult run_online(pc::Headless& h, const std::function<void()>& body) {
+    reset_program();
+    return h.run([&] {
+        hook_break();
+        hook_tick();
+        serial_open();
+        body();
+    });
+}
+
+// The game-mode window with the game's prompt showing, as the upload finds it after F5.
+inline void open_game_window(const char* prompt_line) {
+    set_video_mode(3);
+    text_attr = 5;
+    draw_frame(0, 0, 23, 78);
+    text_attr = 2;
+    strcpy(incoming_line, prompt_line);
+    term_puts(incoming_line);
+}
+
+// The non-empty rows of the terminal window (rows 1 to 22, columns 2 to 77), blanks cut.
+inline std::vector<std::string> window_lines(const pc::Headless& h) {
+    std::vector<std::string> lines;
+    for (int row = 1; row <= 22; ++row) {
+        std::string text = h.row_text(0, row).substr(2, 76);
+        text.erase(text.find_last_not_of(' ') + 1);
+        if (!text.empty()) lines.push_back(text);
+    }
+    return lines;
+}
+
+} // namespace modem_test

@@ -1,0 +1,143 @@
+// The upload against a scripted far end: the name asked in the window, the files that cannot be
+// sent, the pacing by the far end's echo, a key that ends the pacing, and a file that cannot be
+// read to its end.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "modem/upload.h"
+#include "modem_fixture.h"
+
+namespace {
+
+using namespace modem_test;
+
+const char* const prompt = "ZN2 Command? ";
+const char* const prompt_shown = "ZN2 Command?"; // window_lines cuts the trailing blank
+
+// Runs the upload from the game's prompt, with the far end echoing each character of echoed.
+struct Upload {
+    pc::RunResult result;
+    bool key_left = false;
+    std::string incoming_after;
+};
+
+Upload run_upload(pc::Headless& h, const std::string& echoed = "") {
+    for (char ch : echoed) h.reply_to(std::string(1, ch), std::string(1, ch));
+    Upload u;
+    u.result = run_online(h, [&] {
+        open_game_window(prompt);
+        upload_text_file();
+        u.key_left = key_available() != 0;
+        u.incoming_after = incoming_line;
+    });
+    return u;
+}
+
+TEST(Upload, NamesThatOpenNoFileSendNothing) {
+    for (const char* typed : {"\r", "nofile.txt\r", "subdir\r"}) {
+        SCOPED_TRACE(typed);
+        pc::Headless h;
+        mkdir((h.dir() + "/subdir").c_str(), 0755);
+        h.wait_ms(100).type(typed);
+        Upload u = run_upload(h);
+        EXPECT_FALSE(u.result.exhausted);
+        EXPECT_EQ(h.sent(), "");
+        std::string asked = "File to send: " + std::string(typed);
+        asked.pop_back();                          // the CR
+        if (asked.back() == ' ') asked.pop_back(); // as window_lines shows it
+        const std::vector<std::string> expected = {prompt_shown, asked, "Could not Find",
+                                                   prompt_shown};
+        EXPECT_EQ(window_lines(h), expected);
+    }
+}
+
+TEST(Upload, AnEmptyFileSendsNothingAndPutsThePromptBack) {
+    pc::Headless h;
+    h.write_file("EMPTY.TXT", "");
+    h.wait_ms(100).type("EMPTY.TXT\r");
+    Upload u = run_upload(h);
+    EXPECT_FALSE(u.result.exhausted);
+    EXPECT_EQ(h.sent(), "");
+    const std::vector<std::string> expected = {prompt_shown, "File to send: EMPTY.TXT",
+                                               prompt_shown};
+    EXPECT_EQ(window_lines(h), expected);
+}
+
+// The name is upper-cased, and the platform's name rule finds the file whatever its case.
+TEST(Upload, ANameInAnyCaseFindsTheFileAndTheEchoPacesTheBytes) {
+    struct Case {
+        const char* file;
+        const char* typed;
+    } cases[] = {
+        {"CMDS.TXT", "cmds.txt\r"},
+        {"cmds.txt", "cmds.txt\r"},
+        {"Cmds.Txt", "CMDS.txt\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        pc::Headless h;
+        h.write_file(c.file, "mp");
+        h.wait_ms(100).type(c.typed);
+        Upload u = run_upload(h, "mp");
+        EXPECT_FALSE(u.result.exhausted);
+        EXPECT_EQ(h.sent(), "mp");
+        const std::vector<std::string> lines = window_lines(h);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[2], "mpZN2 Command?") << "the echo, then the prompt put back";
+        EXPECT_EQ(u.incoming_after, prompt) << "the echo is not taken into the incoming line";
+    }
+}
+
+// CR LF lines: both bytes go out; a far end that echoes the CR but not the LF halts the upload
+// after the LF until a key is pressed. The key is not read: every later wait ends at once.
+TEST(Upload, AnUnansweredByteHaltsTheUploadUntilAKey) {
+    const std::string file = "M\r\nD\r\n";
+    {
+        pc::Headless h;
+        h.write_file("MOVES.TXT", file);
+        h.wait_ms(100).type("moves.txt\r");
+        Upload u = run_upload(h, "MD\r");
+        EXPECT_TRUE(u.result.exhausted) << "waits for an echo of the LF";
+        EXPECT_EQ(h.sent(), "M\r\n");
+    }
+    {
+        pc::Headless h;
+        h.write_file("MOVES.TXT", file);
+        h.wait_ms(100).type("moves.txt\r").wait_ms(5000).key(ks::of('k'));
+        Upload u = run_upload(h, "MD\r");
+        EXPECT_FALSE(u.result.exhausted);
+        EXPECT_EQ(h.sent(), file) << "every byte once, nothing after the last";
+        EXPECT_TRUE(u.key_left) << "the key stays for game mode";
+    }
+}
+
+TEST(Upload, AKeyDuringTheUploadSendsTheRestUnpaced) {
+    pc::Headless h;
+    const std::string file(300, 'x');
+    h.write_file("LONG.TXT", file);
+    h.wait_ms(100).type("long.txt\r").key(ks::esc);
+    Upload u = run_upload(h); // a far end that never answers
+    EXPECT_FALSE(u.result.exited) << "the Esc is left for game mode";
+    EXPECT_FALSE(u.result.exhausted);
+    EXPECT_EQ(h.sent(), file);
+    EXPECT_TRUE(u.key_left);
+}
+
+// A file that opens but cannot be read to its end (the kernel refuses to read a process's memory
+// at address 0) stops the upload with a line that says so, instead of passing for an end.
+TEST(Upload, AReadErrorStopsTheUploadAndSaysSo) {
+    pc::Headless h;
+    h.wait_ms(100).type("/proc/self/mem\r");
+    Upload u = run_upload(h);
+    EXPECT_FALSE(u.result.exhausted);
+    EXPECT_EQ(h.sent(), "");
+    const std::vector<std::string> expected = {prompt_shown, "File to send: /proc/self/mem",
+                                               "Upload stopped: could not read the file",
+                                               prompt_shown};
+    EXPECT_EQ(window_lines(h), expected);
+}
+
+} // namespace
