@@ -27,6 +27,7 @@ namespace {
 
 constexpr int64_t ns_per_ms = 1'000'000;
 constexpr int64_t never = WaitSet::never;
+constexpr int64_t request_ns = 1000; // the virtual time one request of the program takes
 // With real lines the virtual clock follows the real one while bytes may still come; after this
 // much real quiet it jumps to what is due next, and with nothing left it gives up after the other.
 constexpr int64_t real_poll_ns = 10 * ns_per_ms;
@@ -88,18 +89,22 @@ struct Headless::Impl : FrontEnd {
         events.push_back(std::move(e));
     }
 
-    // A key waits while the queue is full, and a mouse report while the last one is unread (so a
-    // click is seen pressed before it is released), unless the program sleeps without looking.
-    bool blocked(const Event& e, bool sleeping) {
-        if (e.kind == Event::Kind::key) return machine->keyboard().full();
-        if (e.kind == Event::Kind::mouse) return !sleeping && !machine->mouse().report_seen();
-        return false;
-    }
-
-    bool deliver_due(bool sleeping) {
+    // What the keyboard and the mouse do is delivered at the program's requests as soon as it is
+    // due (a key typed ahead is waiting when the program starts); bytes on a line and signals come
+    // only when the program idles, so a far end talks to a program that is up and waiting. The
+    // order of the script is kept: nothing passes an event that has to wait. A key waits while the
+    // keyboard queue is full; a mouse report waits until the program has read the last one, or
+    // until it idles, and then ends that delivery, so a click is seen pressed before it is
+    // released.
+    bool deliver_due(bool idle) {
         bool delivered = false;
-        while (!events.empty() && events.front().at_ns <= now &&
-               !blocked(events.front(), sleeping)) {
+        while (!events.empty() && events.front().at_ns <= now) {
+            const Event& next = events.front();
+            const bool device = next.kind == Event::Kind::key || next.kind == Event::Kind::mouse ||
+                                next.kind == Event::Kind::shift;
+            if (!idle && !device) break;
+            if (next.kind == Event::Kind::key && machine->keyboard().full()) break;
+            if (next.kind == Event::Kind::mouse && !idle && !machine->mouse().report_seen()) break;
             const Event e = std::move(events.front());
             events.pop_front();
             delivered = true;
@@ -108,6 +113,7 @@ struct Headless::Impl : FrontEnd {
             case Event::Kind::mouse:
                 machine->shift_state(e.shift);
                 machine->mouse_report(e.x, e.y, e.buttons);
+                if (idle) return true;
                 break;
             case Event::Kind::shift: machine->shift_state(e.shift); break;
             case Event::Kind::receive:
@@ -115,18 +121,14 @@ struct Headless::Impl : FrontEnd {
                 break;
             case Event::Kind::signal: machine->break_signal(); break;
             }
-            // A mouse report must be read before the next one goes in.
-            if (e.kind == Event::Kind::mouse) sleeping = false;
         }
         return delivered;
     }
 
-    // When the script next has something to do, or never.
-    int64_t next_event_ns(bool sleeping) {
-        if (!events.empty()) {
-            const Event& e = events.front();
-            return e.at_ns <= now && blocked(e, sleeping) ? never : e.at_ns;
-        }
+    // When the script next has something to do, or never (also when a key waits for room in
+    // the queue of a program that no longer reads keys).
+    int64_t next_event_ns() const {
+        if (!events.empty()) return events.front().at_ns <= now ? never : events.front().at_ns;
         return now < script_ns ? script_ns : never;
     }
 
@@ -143,7 +145,7 @@ struct Headless::Impl : FrontEnd {
 
     void sleep(Machine&, const WaitSet& wait) override {
         if (deliver_due(true)) return;
-        const int64_t next_event = next_event_ns(true);
+        const int64_t next_event = next_event_ns();
         int64_t target = std::min(next_event, wait.deadline_ns);
         // With the script done, a program waiting on the clock may run on only so long.
         const bool beyond =
@@ -169,7 +171,12 @@ struct Headless::Impl : FrontEnd {
     }
 
     int64_t now_ns() override { return now; }
-    void poll_input(Machine&) override { deliver_due(false); }
+    // Every request takes a little virtual time, so a program that is busy (not idle) while it
+    // waits for a button to come up still sees the clock move and the script go on.
+    void poll_input(Machine&) override {
+        now += request_ns;
+        deliver_due(false);
+    }
     void bell() override {}
     void write_real(int handle, const void* bytes, size_t count) override {
         (handle == 2 ? err : out).append(static_cast<const char*>(bytes), count);

@@ -2,11 +2,17 @@
 //
 // A test builds a script of events (keys, mouse moves and clicks with their shift state, bytes
 // arriving on the scripted line, signals, pauses of virtual time), then runs the program (or any
-// piece of it) with run(). The virtual clock advances only when the program idles: to the next
-// scripted event, or to the next timer tick while the program waits on the tick counter. When the
-// program idles and the script has nothing left, the run ends with ScriptExhausted, which run()
-// catches; an exit of the program becomes a status. Afterwards the test reads the screen, the
-// bytes sent, stdout, stderr and the files.
+// piece of it) with run(). What the keyboard and the mouse do is there as soon as it is due (keys
+// typed ahead wait in the queue when the program starts); bytes arriving on a line and signals come
+// when the program idles (keeps polling and finds nothing), so a far end talks to a program that
+// is up and waiting. The script's order is kept. A mouse report waits until the program has read
+// the one before, or idles, so a click is seen pressed before it is released; a key waits while
+// the keyboard queue is full. The virtual clock moves by a microsecond with every request of the
+// program, and when the program idles it jumps: to the next scripted event, or to the next timer
+// tick while the program waits on the tick counter (or to a line's timer). When the program idles
+// and the script has nothing left, the run ends with ScriptExhausted, which run() catches; an exit
+// of the program becomes a status. Afterwards the test reads the screen, the bytes sent, stdout,
+// stderr and the files.
 //
 // Each Headless makes a fresh current machine and a fresh temporary directory, which is the
 // working directory while it lives. COM ports are wired to scripted lines unless the test asks
@@ -97,7 +103,6 @@ class Headless {
     // The pointer moves to a text cell with the buttons held (mouse_button bits) and the shift
     // state (shift_bit bits), which also becomes the keyboard's shift byte. The driver's reset
     // centres the pointer, as a DOS driver does: move it after the program has reset the driver.
-    // A report waits until the program has read the one before (a click is seen pressed).
     Headless& mouse(int row, int col, uint16_t buttons = 0, uint8_t shift = 0);
     Headless& click(int row, int col, uint16_t button, uint8_t shift = 0); // press, then release
     Headless& shift(uint8_t flags);                                        // the shift byte alone

@@ -15,6 +15,7 @@
 #include "platform/line.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/scripted_line.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(Headless, IdlePollingAdvancesTheVirtualClockToTheNextEvent) {
         when = h.virtual_ms();
         pc::bios_read_key();
     });
-    EXPECT_DOUBLE_EQ(when, 1500);
+    EXPECT_NEAR(when, 1500, 1);
 }
 
 TEST(Headless, ATrailingWaitKeepsTheScriptGoing) {
@@ -94,7 +95,7 @@ TEST(Headless, ATrailingWaitKeepsTheScriptGoing) {
         for (;;) pc::dos_input_status();
     });
     EXPECT_TRUE(r.exhausted);
-    EXPECT_DOUBLE_EQ(h.virtual_ms(), 800);
+    EXPECT_NEAR(h.virtual_ms(), 800, 1);
 }
 
 TEST(Headless, ClickIsSeenPressedThenReleased) {
@@ -114,6 +115,35 @@ TEST(Headless, ClickIsSeenPressedThenReleased) {
         }
     });
     EXPECT_EQ(buttons, (std::vector<uint16_t>{1, 0}));
+}
+
+TEST(Headless, KeysAreTypedAheadButTheLineSpeaksWhenTheProgramWaits) {
+    Headless h;
+    h.type("k").receive("hi"); // in the other order the key would wait behind the bytes
+    bool key_at_start = false;
+    size_t bytes_at_start = 99;
+    h.run([&] {
+        key_at_start = pc::dos_input_status() == 255;
+        bytes_at_start = h.line(1)->waiting();
+        while (h.line(1)->waiting() == 0) pc::release_time_slice();
+    });
+    EXPECT_TRUE(key_at_start);
+    EXPECT_EQ(bytes_at_start, 0u);
+    EXPECT_EQ(h.line(1)->waiting(), 2u);
+}
+
+TEST(Headless, ABusyProgramStillSeesTheClockMove) {
+    Headless h;
+    h.mouse(0, 0, pc::mouse_button::left).wait_ms(50).mouse(0, 0, 0);
+    h.run([] {
+        pc::bios_set_video_mode(3);
+        uint16_t b = 1, x, y;
+        while (b) { // busy: output on every pass, never idle
+            pc::mouse_driver_status(b, x, y);
+            pc::dos_write(1, "\r", 1);
+        }
+    });
+    EXPECT_NEAR(h.virtual_ms(), 50, 1);
 }
 
 TEST(Headless, StdinEndsAfterItsText) {

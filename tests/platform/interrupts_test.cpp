@@ -153,7 +153,7 @@ TEST(Interrupts, ASignalRunsTheBreakHandlerAtTheNextRequest) {
             }
         });
         EXPECT_EQ(break_runs, 1);
-        EXPECT_DOUBLE_EQ(break_at_ms, 250);
+        EXPECT_NEAR(break_at_ms, 250, 1);
     }
 }
 

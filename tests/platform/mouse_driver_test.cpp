@@ -130,7 +130,7 @@ TEST(MouseDriver, HeldButtonIsReportedOnEveryPoll) {
         }
     });
     EXPECT_GT(held_polls, 1);
-    EXPECT_DOUBLE_EQ(h.virtual_ms(), 100);
+    EXPECT_NEAR(h.virtual_ms(), 100, 1);
 }
 
 } // namespace
