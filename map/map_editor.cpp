@@ -16,12 +16,7 @@
 
 namespace {
 
-constexpr int16_t inside_top = 1;
-constexpr int16_t inside_bottom = 9;
-constexpr int16_t inside_left = 58;
-constexpr int16_t inside_right = 78;
-constexpr int16_t centre_screen_row = 5;
-constexpr int16_t centre_screen_col = 69;
+namespace inside = map_window_inside;
 constexpr int16_t editing_attr = 11; // light cyan on black
 constexpr int16_t pointer_units_per_cell = 8;
 
@@ -41,7 +36,7 @@ uint8_t low_byte(uint16_t key_code) {
 void move_up(EditorCursor& c) {
     if (!is_map_row(c.r - 1) || map_line_length(int16_t(c.r - 1)) < c.m) return;
     --c.r;
-    if (c.s > inside_top)
+    if (c.s > inside::top)
         --c.s;
     else
         draw_map_window(int16_t(map_view.row - 1), map_view.col);
@@ -53,7 +48,7 @@ void move_down(EditorCursor& c) {
         return;
     }
     ++c.r;
-    if (c.s < inside_bottom)
+    if (c.s < inside::bottom)
         ++c.s;
     else
         draw_map_window(int16_t(map_view.row + 1), map_view.col);
@@ -65,7 +60,7 @@ void move_left(EditorCursor& c) {
         return;
     }
     --c.m;
-    if (c.x > inside_left)
+    if (c.x > inside::left)
         --c.x;
     else
         draw_map_window(map_view.row, int16_t(map_view.col - 1));
@@ -77,7 +72,7 @@ void move_right(EditorCursor& c) {
         return;
     }
     ++c.m;
-    if (c.x < inside_right)
+    if (c.x < inside::right)
         ++c.x;
     else
         draw_map_window(map_view.row, int16_t(map_view.col + 1));
@@ -93,7 +88,7 @@ void type_char(EditorCursor& c, uint8_t ch) {
     text_attr = editing_attr;
     put_char_at(0, c.s, c.x, ch);
     map_lines[c.r][c.m] = char(ch);
-    if (c.x < inside_right && is_text_position(c.r, c.m + 1)) {
+    if (c.x < inside::right && is_text_position(c.r, c.m + 1)) {
         ++c.m;
         ++c.x;
     }
@@ -160,7 +155,7 @@ bool leaves_editor(uint16_t k) {
 
 void edit_map() {
     if (!map_window_open || map_view.row == -1 || map_view.col == -1) return;
-    EditorCursor cursor = {map_view.row, map_view.col, centre_screen_row, centre_screen_col};
+    EditorCursor cursor = {map_view.row, map_view.col, inside::centre_row, inside::centre_col};
     save_text_attr();
     save_term_cursor();
     text_attr = editing_attr;

@@ -19,13 +19,7 @@ constexpr int16_t frame_top = 0;
 constexpr int16_t frame_left = 57;
 constexpr int16_t frame_bottom = 10;
 constexpr int16_t frame_right = 79;
-constexpr int16_t inside_top = 1;
-constexpr int16_t inside_bottom = 9;
-constexpr int16_t inside_left = 58;
-constexpr int16_t inside_right = 78;
-// The screen cell that shows the centre position: the last column of the centre cell.
-constexpr int16_t centre_screen_row = 5;
-constexpr int16_t centre_screen_col = 69;
+namespace inside = map_window_inside;
 constexpr int16_t title_middle_col = 67;
 
 constexpr int16_t frame_attr = 22; // brown on blue
@@ -45,12 +39,12 @@ void draw_map_window(int16_t row, int16_t col) {
     map_view = {row, col};
     save_screen_cursor();
     int16_t kept_attr = text_attr;
-    for (int16_t s = inside_top; s <= inside_bottom; ++s) {
-        int r = row + s - centre_screen_row;
-        for (int16_t x = inside_left; x <= inside_right; ++x) {
-            int m = col + x - centre_screen_col;
+    for (int16_t s = inside::top; s <= inside::bottom; ++s) {
+        int r = row + s - inside::centre_row;
+        for (int16_t x = inside::left; x <= inside::right; ++x) {
+            int m = col + x - inside::centre_col;
             bool centre =
-                s == centre_screen_row && x >= centre_screen_col - 2 && x <= centre_screen_col;
+                s == inside::centre_row && x >= inside::centre_col - 2 && x <= inside::centre_col;
             ViewCell cell = view_cell(r, m, centre);
             text_attr = cell.attr;
             put_char_at(0, s, x, cell.ch);
