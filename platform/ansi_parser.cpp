@@ -43,9 +43,18 @@ AnsiParser::Result AnsiParser::feed(uint8_t byte) {
             return Result::none;
         }
         if (byte == esc) return Result::none; // ESC ESC: the second one begins the sequence
+        if (byte >= 0x20 && byte <= 0x2F) {
+            state_ = State::escape_intermediate; // such as ESC ( B, a character set choice
+            return Result::none;
+        }
         state_ = State::ground;
         // Any other two-byte escape is dropped, unless it is a control character, which acts.
         if (byte < 0x20) return feed(byte);
+        return Result::none;
+    case State::escape_intermediate:
+        if (byte >= 0x20 && byte <= 0x2F) return Result::none;
+        state_ = State::ground;
+        if (byte < 0x20 || byte > 0x7E) return feed(byte);
         return Result::none;
     case State::csi: return csi_byte(byte);
     case State::quote:

@@ -42,7 +42,7 @@ class AnsiParser {
     const ControlSequence& sequence() const { return seq_; }
 
   private:
-    enum class State { ground, escape, csi, quote, string, string_escape };
+    enum class State { ground, escape, escape_intermediate, csi, quote, string, string_escape };
     static constexpr int max_quoted = 256;
     static constexpr int max_string = 4096;
     static constexpr int max_sequence = 1024;

@@ -78,6 +78,7 @@ TEST(DosConsole, TeletypeAndEscapes) {
          "\x1b"
          "cok",
          0, 0, "ok", 7, 0, 2},
+        {"character set choice is dropped", "\x1b(Bok", 0, 0, "ok ", 7, 0, 2},
         {"window title string is skipped", "\x1b]0;pwned\x07ok", 0, 0, "ok  ", 7, 0, 2},
         {"string ended by ST", "\x1b]2;x\x1b\\ok", 0, 0, "ok  ", 7, 0, 2},
         {"a control byte breaks a sequence and acts", "ab\x1b[3\rX", 0, 0, "Xb", 7, 0, 1},
