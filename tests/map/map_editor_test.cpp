@@ -265,4 +265,42 @@ TEST(MapEditor, HeldLeftButtonSteersRowsFirstThenColumns) {
     EXPECT_EQ(h.bells(), 0);
 }
 
+// While a move towards the pointer is refused the loop keeps trying, one pass after another; a
+// key typed meanwhile is overridden by the steering and lost.
+TEST(MapEditor, HeldLeftButtonWhileUpIsRefusedDoesNotMoveAndKeysAreLost) {
+    map_test::reset_map_globals();
+    map_test::set_map(steering_map());
+    pc::Headless h;
+    // The pointer up and to the right of (5, 12): Up into row 4 is refused at column 12.
+    h.mouse(3, 73, pc::mouse_button::left).wait_ms(20).key(ks::of('Q')).wait_ms(20);
+    h.mouse(3, 73, 0).wait_ms(1).key(Z).key(ks::esc);
+    ASSERT_FALSE(h.run([] {
+                      open_map_window();
+                      draw_map_window(5, 12);
+                      edit_map();
+                  }).exhausted);
+    Rows after = steering_map();
+    after[5][12] = 'Z';
+    EXPECT_EQ(map_test::stored_rows(), after);
+    EXPECT_EQ(h.bells(), 0);
+}
+
+TEST(MapEditor, HeldLeftButtonWhileDownIsRefusedRingsOnEveryPass) {
+    map_test::reset_map_globals();
+    map_test::set_map(steering_map());
+    pc::Headless h;
+    // Row 8 is beyond the map: Down from row 7 is refused with the bell.
+    h.mouse(9, 69, pc::mouse_button::left).wait_ms(20).mouse(9, 69, 0).wait_ms(1);
+    h.key(Z).key(ks::esc);
+    ASSERT_FALSE(h.run([] {
+                      open_map_window();
+                      draw_map_window(7, 10);
+                      edit_map();
+                  }).exhausted);
+    Rows after = steering_map();
+    after[7][10] = 'Z';
+    EXPECT_EQ(map_test::stored_rows(), after);
+    EXPECT_GT(h.bells(), 1);
+}
+
 } // namespace
