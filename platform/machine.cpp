@@ -187,7 +187,13 @@ void Machine::write_std(int handle, const void* bytes, size_t count) {
     if (!m.screen_started) {
         m.front.write_real(handle, bytes, count);
     } else if (handle == 1) {
-        m.console.write(bytes, count);
+        // Standard output is a text-mode stream, as a DOS program's stdout is: every LF reaches
+        // the console as CR LF, so each line starts at column 0.
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        for (size_t i = 0; i < count; ++i) {
+            if (p[i] == '\n') m.console.put('\r');
+            m.console.put(p[i]);
+        }
         m.front.console_output(bytes, count);
         m.closing.append(static_cast<const char*>(bytes), count);
         if (m.closing.size() > max_closing_output) {

@@ -77,7 +77,8 @@ class Machine {
     void use_screen();
     bool screen_started() const;
     // Handle 1 or 2: to the real streams before the screen is in use; afterwards standard output
-    // goes to the console and standard error is kept for the front end to show at the end.
+    // goes to the console (in text mode: an LF arrives there as CR LF) and standard error is kept
+    // for the front end to show at the end.
     void write_std(int handle, const void* bytes, size_t count);
     // Standard error written since the screen came into use (bounded: the first 64 KB).
     const std::string& pending_stderr() const;

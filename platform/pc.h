@@ -70,7 +70,8 @@ uint8_t dos_input_status();
 
 // Standard output (handle 1) and standard error (handle 2). Before the program first uses the
 // screen, the keyboard or the mouse, both go to the real stdout and stderr; from then on standard
-// output is the console: teletype output at page 0's cursor with ANSI.SYS colour and cursor escapes.
+// output is the console: teletype output at page 0's cursor with ANSI.SYS colour and cursor escapes,
+// in text mode like a DOS program's stdout (an LF reaches the console as CR LF).
 void dos_write(int handle, const void* bytes, size_t count);
 // Standard input, one byte at a time: 0 to 255, or -1 at its end.
 int dos_read_stdin();

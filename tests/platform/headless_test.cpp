@@ -61,6 +61,18 @@ TEST(Headless, StdoutGoesToTheRealStreamUntilTheScreenIsUsed) {
     EXPECT_EQ(h.row_text(0, 1).substr(0, 5), "     "); // the real stream's text is not on screen
 }
 
+TEST(Headless, StandardOutputOnTheConsoleIsInTextMode) {
+    Headless h;
+    h.run([] {
+        pc::bios_set_video_mode(3);
+        put("one\ntwo\r\nthree");
+    });
+    EXPECT_EQ(h.row_text(0, 0).substr(0, 4), "one ");
+    EXPECT_EQ(h.row_text(0, 1).substr(0, 4), "two ");
+    EXPECT_EQ(h.row_text(0, 2).substr(0, 6), "three ");
+    EXPECT_EQ(h.out(), "one\ntwo\r\nthree") << "the bytes the program wrote";
+}
+
 TEST(Headless, ClosingOutputIsTheLastRunOfStandardOutput) {
     Headless h;
     h.run([] {
