@@ -1,4 +1,5 @@
-// Fatal errors: the program's one way to give up, at start-up or in the shutdown's map save.
+// Fatal errors: the program's one way to give up, at start-up or in the shutdown's map save
+// (by then every vector is back as start-up found it).
 #include "control/fatal_error.h"
 
 #include <cstdarg>
@@ -6,7 +7,6 @@
 #include <string>
 
 #include "console/std_output.h"
-#include "control/shutdown_guard.h"
 #include "platform/pc.h"
 
 namespace {
@@ -26,7 +26,5 @@ void fatal_error(const char* format, ...) {
     stderr_puts("\nABORT:- ");
     stderr_puts(message.c_str());
     stderr_puts("\n");
-    // A map save that fails inside shutdown still leaves the break vector as start-up found it.
-    if (shutdown_holds_break()) end_shutdown_failed(fatal_exit_status);
     pc::dos_exit(fatal_exit_status);
 }

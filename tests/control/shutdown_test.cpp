@@ -12,6 +12,7 @@
 
 #include "console/keyboard.h"
 #include "control_fixture.h"
+#include "platform/interrupts.h"
 #include "platform/machine.h"
 #include "platform/scripted_line.h"
 #include "serial/serial_port.h"
@@ -156,23 +157,29 @@ TEST(Shutdown, AMapThatCannotBeWrittenIsFatalWithTheVectorsBack) {
 // ---- A second break while shutdown runs.
 
 // COM1's line, which raises the break at the n-th request of the machine after it is armed (every
-// request services the lines just before it runs a pending break).
+// request services the lines just before it runs a pending break). It also notes at which request
+// the break vector was first seen back as start-up found it.
 class BreakingLine : public pc::ScriptedLine {
   public:
     void arm(int n) {
         countdown_ = n;
         requests_ = 0;
+        restored_at_ = 0;
     }
     int requests() const { return requests_; }
+    int restored_at() const { return restored_at_; }
     void service(int64_t now_ns) override {
         ScriptedLine::service(now_ns);
         ++requests_;
+        if (restored_at_ == 0 && !pc::Machine::current().interrupts().hooked(0x23))
+            restored_at_ = requests_;
         if (countdown_ > 0 && --countdown_ == 0) pc::Machine::current().break_signal();
     }
 
   private:
     int countdown_ = 0;
     int requests_ = 0;
+    int restored_at_ = 0;
 };
 
 enum class Entry { esc, brk };
@@ -181,7 +188,8 @@ struct BreakRun {
     pc::RunResult result;
     Vectors before;
     Vectors after;
-    int requests = 0; // from the arming to the end
+    int requests = 0;    // from the arming to the end
+    int restored_at = 0; // the request at which the break vector was back
 };
 
 // Start-up as far as shutdown needs, then shutdown entered directly (as Esc does) or by a break,
@@ -209,6 +217,7 @@ BreakRun run_shutdown(pc::Headless& h, Entry entry, int n) {
         ADD_FAILURE() << "the break did not end the program";
     });
     run.requests = com1->requests();
+    run.restored_at = com1->restored_at();
     com1->arm(0);
     h.run([&] { run.after = vectors_now(); });
     return run;
@@ -222,17 +231,22 @@ TEST_P(SecondBreakTest, NoStepRepeatsAndTheMapIsWritten) {
     BreakRun run = run_shutdown(h, entry, n);
     ASSERT_TRUE(run.result.exited);
     EXPECT_EQ(run.result.status, 1);
-    EXPECT_EQ(h.read_file("zn.map"), "  1\r\n");
     EXPECT_EQ(run.after, run.before);
     EXPECT_EQ(com1_masks(h), 1) << "serial_close ran once";
     const int messages = count_of(h.out(), "PROGRAM TERMINATED");
     EXPECT_LE(messages, 1);
-    // Once the break vector is back, a break has DOS's default effect, the end with status 1;
-    // by then all is done but the message, so the message is all a break can cost, and only a
-    // break at one of the last two requests (one noted while shutdown runs as the break handler
-    // waits for the next request).
-    if (messages == 0) {
-        EXPECT_GE(n, run.requests - 1);
+    // Until the break vector is back, a second break changes nothing: the map is written and the
+    // message shown. From then on a break has DOS's default effect, the end with status 1, which
+    // can cut the map save short; the save is atomic, so the old map is then still whole. A break
+    // noted while shutdown runs as the break handler waits for the next request.
+    ASSERT_GT(run.restored_at, 0);
+    const int takes_effect_at = entry == Entry::brk ? n + 1 : n;
+    if (n == 0 || takes_effect_at < run.restored_at) {
+        EXPECT_EQ(h.read_file("zn.map"), "  1\r\n");
+        EXPECT_EQ(messages, 1);
+    } else if (messages == 0) {
+        const std::string map = h.read_file("zn.map");
+        EXPECT_TRUE(map == "  1\r\n" || map.empty()) << map;
     }
 }
 
