@@ -6,6 +6,7 @@
 #include "console/screen.h"
 #include "console/std_output.h"
 #include "console/term_window.h"
+#include "control/banner.h"
 #include "control/fatal_error.h"
 #include "control/settings.h"
 #include "game/game_mode.h"
@@ -25,11 +26,7 @@ constexpr uint8_t carriage_return = 13;
 constexpr const char* welcome_line = "              Welcome to Zentarium";
 constexpr const char* no_carrier_line = "NO CARRIER\r";
 
-constexpr const char* banner_head[] = {
-    "Navigor - Revision: C.2\n",
-    "Rebuilt for Linux by the Navigor developers\n",
-    "Runs in any terminal; dials by modem or telnet\n",
-};
+constexpr const char* banner_head[] = {banner_title, banner_attribution, banner_location};
 
 struct ParitySuffix {
     int16_t parity;
@@ -38,7 +35,10 @@ struct ParitySuffix {
 constexpr ParitySuffix parity_suffixes[] = {{3, ", even parity.\n"}, {1, ", odd parity.\n"}};
 
 void print_banner() {
-    for (const char* line : banner_head) stdout_puts(line);
+    for (const char* line : banner_head) {
+        stdout_puts(line);
+        stdout_puts("\n");
+    }
     // The number as typed: 1250 stays 1250 though the line runs at 1200.
     stdout_printf("Connected to COM%d at %u baud", settings.com_port, unsigned(settings.baud));
     const char* suffix = ".\n";
@@ -47,7 +47,8 @@ void print_banner() {
     }
     stdout_puts(suffix);
     stdout_puts("\n");
-    stdout_puts("Please use 'Esc' when Exiting program.\n");
+    stdout_puts(banner_esc_hint);
+    stdout_puts("\n");
 }
 
 // Wires the chosen port to what LINE: names, then programs it. A line that cannot be had ends the

@@ -4,6 +4,7 @@
 // hands it to the automation it belongs to. Keys go to the command keys, the mouse to the mouse
 // actions.
 #include "game/game_mode.h"
+#include "control/banner.h"
 
 #include <cstring>
 
@@ -35,12 +36,8 @@ constexpr int16_t banner_attr = 10;
 constexpr int16_t remote_text_attr = 2;
 
 constexpr const char* status_line = " (F1: Not saving) (F2: Edit) (F3,F4: Map) (ESC: EXIT) ";
-constexpr const char* banner_lines[] = {
-    "Navigor - Revision: C.2",
-    "By the Navigor developers, for the players of Zentarium.",
-    "Running on a virtual PC.",
-    "Please use 'Esc' when Exiting program.",
-};
+constexpr const char* banner_lines[] = {banner_title, banner_attribution, banner_location,
+                                        banner_esc_hint};
 
 // The command prompt and the letter typed after it: a move or a display brings a sector display.
 void react_command_line() {
