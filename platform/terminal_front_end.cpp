@@ -56,9 +56,9 @@ constexpr char mouse_reports_off[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?100
 constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-int64_t monotonic_ns() {
+int64_t clock_ns(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
@@ -102,11 +102,10 @@ class TerminalFrontEnd final : public FrontEnd {
     TerminalFrontEnd() { terminal_signals::install(); }
     ~TerminalFrontEnd() override { end_screen(); }
 
-    int64_t now_ns() override { return monotonic_ns(); }
+    int64_t now_ns() override { return clock_ns(CLOCK_MONOTONIC); }
     void start_screen(Machine& m) override;
     void poll_input(Machine& m) override;
     void sleep(Machine& m, const WaitSet& wait) override;
-    void screen_changed(Machine& m) override { maybe_render(m, now_ns()); }
     void bell() override {
         if (screen_) beep();
     }
@@ -143,7 +142,7 @@ class TerminalFrontEnd final : public FrontEnd {
 
     // Input.
     bool input_open_ = true;
-    int64_t next_input_check_ns_ = 0;
+    int64_t next_look_ns_ = 0; // on the coarse clock
     KeyDecoder decoder_;
     std::vector<InputEvent> decoded_;
     std::deque<InputEvent> pending_;
@@ -199,7 +198,7 @@ void TerminalFrontEnd::start_screen(Machine& m) {
 
     too_small_ = LINES < screen_rows || COLS < screen_cols;
     redraw_ = true;
-    next_input_check_ns_ = 0;
+    next_look_ns_ = 0;
     render(m, now_ns());
 }
 
@@ -357,7 +356,6 @@ void TerminalFrontEnd::input_closed(Machine& m) {
 }
 
 void TerminalFrontEnd::read_input(Machine& m, int64_t now) {
-    next_input_check_ns_ = now + input_check_ns;
     if (!input_open_) return;
     for (;;) {
         pollfd in{STDIN_FILENO, POLLIN, 0};
@@ -431,12 +429,23 @@ bool TerminalFrontEnd::deliver(Machine& m, int64_t now) {
     return delivered;
 }
 
+// Every request of the program comes here first, so the common case costs a flag test and a read
+// of the coarse clock (a few nanoseconds): the terminal's input, a held Esc and the next frame are
+// looked at once a millisecond at most, which a clock tick of a few milliseconds rounds up to the
+// tick. A change of the screen is noticed here too: the machine calls poll_input right after
+// screen_changed.
 void TerminalFrontEnd::poll_input(Machine& m) {
     handle_signals(m, terminal_signals::take());
     if (!screen_) return; // before the screen, the terminal's input is standard input
+    const int64_t coarse = clock_ns(CLOCK_MONOTONIC_COARSE);
+    if (coarse < next_look_ns_) {
+        if (!pending_.empty()) deliver(m, coarse);
+        return;
+    }
+    next_look_ns_ = coarse + input_check_ns;
     const int64_t now = now_ns();
-    if (now >= next_input_check_ns_ || now >= decoder_.flush_due_ns()) read_input(m, now);
-    if (!pending_.empty()) deliver(m, now);
+    read_input(m, now);
+    deliver(m, now);
     maybe_render(m, now);
 }
 
