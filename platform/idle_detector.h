@@ -3,8 +3,8 @@
 // Polling requests that find nothing (an empty input status, an unchanged mouse status, the shift
 // flags, a time-slice release, a line status with no data) are idle polls; anything else the
 // program does (output, a key read, a handler run) is activity and starts the count again. After
-// idle_polls_to_sleep idle polls in a row the program is taken to be waiting. The count stays there
-// while it sleeps, so a poll after a wake that brought nothing sleeps again at once.
+// idle_polls_to_sleep idle polls in a row the program is taken to be waiting. After a wake the
+// count starts again, so the program looks at every device before it can sleep once more.
 //
 // A hardware interrupt handler may have left work in the program's own memory (received bytes in
 // its ring) that the program drains without any request but its polls; each such handler run

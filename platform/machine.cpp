@@ -170,6 +170,9 @@ void Machine::note_idle_poll(bool waits_on_ticks) {
         m.front.screen_changed(*this);
     }
     m.front.sleep(*this, wait);
+    // Whatever woke the machine (a byte now waiting in a UART, a key), the program gets a fresh
+    // run of polls to find it before it can be put to sleep again.
+    m.idle.activity();
 }
 
 void Machine::use_screen() {

@@ -93,14 +93,18 @@ TEST(Idle, MouseAndShiftPollsAreIdleToo) {
     EXPECT_EQ(front.sleeps.size(), 1u);
 }
 
-TEST(Idle, AWakeThatBringsNothingSleepsAgainAtOnce) {
+TEST(Idle, AfterAWakeTheProgramLooksAtEveryDeviceBeforeSleepingAgain) {
+    // The wake brings a key, but the program first polls the mouse: it must not be put back to
+    // sleep before it reaches the keyboard.
     RecordingFront front;
-    front.key_after_sleeps = 3;
     pc::Machine m(front);
-    int polls = 0;
-    while (!pc::dos_input_status()) ++polls;
-    EXPECT_EQ(front.sleeps.size(), 3u);
-    EXPECT_EQ(polls, pc::IdleDetector::idle_polls_to_sleep + 2);
+    uint16_t b, x, y;
+    for (int pass = 0; pass < 100; ++pass) {
+        pc::mouse_driver_status(b, x, y);
+        if (pc::dos_input_status()) break;
+    }
+    EXPECT_EQ(front.sleeps.size(), 1u);
+    EXPECT_EQ(pc::bios_read_key(), 0x1E61);
 }
 
 TEST(Idle, AHardwareInterruptGrantsTimeToDrainWhatItLeft) {
