@@ -12,11 +12,24 @@ bool passes(unsigned char ch) {
     return ch == '\r' || ch == '\n' || ch == '\t' || ch == '\b';
 }
 
+// Strings that run to BEL or ESC \: an operating-system command (a window title, say), a device
+// control string, a privacy message, an application command.
+bool starts_string(char ch) {
+    return ch == ']' || ch == 'P' || ch == '^' || ch == '_' || ch == 'X';
+}
+
 // The index just past an escape sequence that starts at i (an ESC): ESC [ parameters and a final
-// byte, or ESC and one byte.
+// byte, a string up to its end, or ESC and one byte.
 size_t past_escape(std::string_view s, size_t i) {
     ++i;
     if (i >= s.size()) return i;
+    if (starts_string(s[i])) {
+        for (++i; i < s.size(); ++i) {
+            if (s[i] == '\a') return i + 1;
+            if (s[i] == '\x1b' && i + 1 < s.size() && s[i + 1] == '\\') return i + 2;
+        }
+        return i;
+    }
     if (s[i] != '[') return i + 1;
     for (++i; i < s.size(); ++i) {
         const auto ch = static_cast<unsigned char>(s[i]);

@@ -30,8 +30,11 @@ constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // the PC's blue is 1, A
 
 std::string driver_command() {
     // A C locale on purpose: the front end must still render every glyph.
-    // The shell stays a while after the driver, so the pane's modes can still be read.
-    return std::string("env LC_ALL=C ") + DRIVER_PATH + "; echo \"status $?\"; exec sleep 60";
+    // Then the shell tells the terminal's line mode and stays a while, so the pane's modes can
+    // still be read.
+    return std::string("env LC_ALL=C ") + DRIVER_PATH +
+           "; echo \"status $?\"; stty -a | grep -q ' icanon' && echo cooked || echo raw;"
+           " exec sleep 60";
 }
 
 class TerminalInTmux : public ::testing::Test {
@@ -307,8 +310,9 @@ TEST_F(TerminalInTmux, TheEndRestoresTheTerminalAndShowsTheLastWords) {
         "closing words \xc2\xa2", // the colour escape dropped, 9Bh as ¢
         "a warning",
         "status 7",
+        "cooked",
     };
-    EXPECT_EQ(std::vector<std::string>(first, first + std::min<long>(4, rows.end() - first)),
+    EXPECT_EQ(std::vector<std::string>(first, first + std::min<long>(5, rows.end() - first)),
               expected);
     // Mouse reports off, the normal screen back, the cursor shown.
     EXPECT_EQ(session_->format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} "
@@ -317,3 +321,26 @@ TEST_F(TerminalInTmux, TheEndRestoresTheTerminalAndShowsTheLastWords) {
 }
 
 } // namespace
+
+// A crash cannot go through the orderly end, but the terminal must still come back: the line mode,
+// the normal screen, mouse reports off, the cursor shown.
+class TerminalAfterACrash : public TerminalInTmux,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TerminalAfterACrash, IsRestored) {
+    start();
+    session_->keys({GetParam()});
+    std::vector<std::string> rows;
+    auto told = [&] {
+        rows = session_->screen(false, true);
+        return std::find(rows.begin(), rows.end(), "cooked") != rows.end() ||
+               std::find(rows.begin(), rows.end(), "raw") != rows.end();
+    };
+    ASSERT_TRUE(Session::wait_for(told)) << screen_text();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "cooked"), rows.end()) << screen_text();
+    EXPECT_EQ(session_->format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} "
+                               "#{cursor_flag}"),
+              "0 0 0 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(AbortAndFault, TerminalAfterACrash, ::testing::Values("c", "v"));

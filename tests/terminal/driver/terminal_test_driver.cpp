@@ -3,8 +3,11 @@
 // combinations (rows 9 to 16: background by row, foreground by column) and a blinking cell, and
 // then echoes what arrives: the last keystrokes (row 20), the mouse status (row 21), the shift
 // byte (row 22) and the breaks (row 23). Keys: 'b' rings the bell, 'q' ends with status 7 after a
-// closing line on standard output and a warning on standard error.
+// closing line on standard output and a warning on standard error, 'c' aborts and 'v' dies of a
+// segmentation fault (the terminal must come back all the same).
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -16,6 +19,8 @@ namespace {
 
 constexpr uint16_t key_b = 0x3062;
 constexpr uint16_t key_q = 0x1071;
+constexpr uint16_t key_c = 0x2E63;
+constexpr uint16_t key_v = 0x2F76;
 constexpr int exit_status = 7;
 
 int breaks = 0;
@@ -65,6 +70,8 @@ void echo() {
             const uint16_t key = pc::bios_read_key();
             if (key == key_q) return;
             if (key == key_b) pc::dos_write(1, "\a", 1);
+            if (key == key_c) std::abort();
+            if (key == key_v) raise(SIGSEGV);
             // The newest keystroke first, so the row keeps the last few.
             char code[8];
             std::snprintf(code, sizeof code, " %04X", key);
