@@ -152,9 +152,10 @@ void Console::select_graphic_rendition(const ControlSequence& seq) {
     for (int i = 0; i < count; ++i) {
         const int p = seq.param(i, 0);
         if (p == 0) sgr_ = Sgr{};
-        if (p >= 30 && p <= 37) sgr_.fg = pc_colour[p - 30];
+        // Unsigned offsets: one test per range, and no negative index for the compiler to fear.
+        if (const unsigned fg = unsigned(p) - 30; fg < 8) sgr_.fg = pc_colour[fg];
         if (p == 39) sgr_.fg = 7;
-        if (p >= 40 && p <= 47) sgr_.bg = pc_colour[p - 40];
+        if (const unsigned bg = unsigned(p) - 40; bg < 8) sgr_.bg = pc_colour[bg];
         if (p == 49) sgr_.bg = 0;
         for (const Flag& f : flags) {
             if (f.code == p) sgr_.*f.field = f.on;

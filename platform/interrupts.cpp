@@ -66,10 +66,14 @@ bool Interrupts::raise(uint8_t vector) {
     struct Running {
         Interrupts& self;
         Vector entry;
+        bool hardware;
         ~Running() {
+            if (hardware) --self.hardware_depth_;
             auto e = self.entries_.find(entry);
             if (e == self.entries_.end()) return;
             e->second.running = false;
+            if (std::find(self.table_.begin(), self.table_.end(), entry) != self.table_.end())
+                return; // still on a vector: the common case, decided without the kept lists
             bool still_used = false;
             for (int v = 0; v < 256 && !still_used; ++v) {
                 still_used = self.table_[v] == entry ||
@@ -78,7 +82,8 @@ bool Interrupts::raise(uint8_t vector) {
             }
             if (!still_used) self.entries_.erase(e);
         }
-    } running{*this, entry};
+    } running{*this, entry, hardware_vector(vector)};
+    if (running.hardware) ++hardware_depth_;
     if (events_.handler_ran) events_.handler_ran(vector);
     handler();
     return true;

@@ -42,6 +42,10 @@ class Interrupts {
     // Run the vector now. False when its handler is already running (it is not entered again).
     bool raise(uint8_t vector);
 
+    // While a hardware interrupt's handler runs, interrupts are off, as on the PC: nothing else
+    // is delivered inside it.
+    bool in_hardware_handler() const { return hardware_depth_ > 0; }
+
     // The break: noted now (Ctrl-C, a signal), run at the program's next request.
     void request_break() { break_pending_ = true; }
     bool break_pending() const { return break_pending_; }
@@ -59,6 +63,7 @@ class Interrupts {
     std::map<Vector, Entry> entries_;
     Vector next_entry_ = 0;
     bool break_pending_ = false;
+    int hardware_depth_ = 0;
     Events events_;
 };
 

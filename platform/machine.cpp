@@ -143,6 +143,8 @@ void Machine::request() {
 
 void Machine::stdout_request() {
     Impl& m = *impl_;
+    // A receive handler's own port requests: interrupts are off until it returns.
+    if (m.interrupts.in_hardware_handler()) return;
     if (m.video.generation() != m.notified_generation) {
         m.notified_generation = m.video.generation();
         m.front.screen_changed(*this);
