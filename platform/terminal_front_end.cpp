@@ -56,6 +56,15 @@ constexpr char mouse_reports_off[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?100
 constexpr short curses_colour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// With 8 colours, 64 combinations in the pairs 1 to 63 (pair 0 is the terminal's own and cannot
+// be changed): black on light grey has no pair, it is light grey on black reversed.
+short eight_colour_pair(int fg, int bg) {
+    const int index = fg + 8 * bg;
+    constexpr int black_on_grey = 0 + 8 * 7;
+    if (index == black_on_grey) return 0;
+    return short(index < black_on_grey ? index + 1 : index);
+}
+
 int64_t clock_ns(clockid_t clock) {
     timespec ts{};
     clock_gettime(clock, &ts);
@@ -214,14 +223,11 @@ void TerminalFrontEnd::init_colours() {
             }
         }
     } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-        // 64 combinations in 64 pairs: pair 0 cannot be changed, so it is made light grey on black
-        // and stands for that combination.
         colours_ = Colours::eight_and_bold;
-        assume_default_colors(COLOR_WHITE, COLOR_BLACK);
         for (int bg = 0; bg < 8; ++bg) {
             for (int fg = 0; fg < 8; ++fg) {
-                const int pair = (fg + 8 * bg + 57) % 64;
-                if (pair != 0) init_pair(short(pair), curses_colour[fg], curses_colour[bg]);
+                const short pair = eight_colour_pair(fg, bg);
+                if (pair != 0) init_pair(pair, curses_colour[fg], curses_colour[bg]);
             }
         }
     }
@@ -235,7 +241,12 @@ void TerminalFrontEnd::draw_cell(int row, int col, Machine::ShownCell cell) {
     switch (colours_) {
     case Colours::sixteen: pair = short(1 + fg + 16 * bg); break;
     case Colours::eight_and_bold:
-        pair = short(((fg & 7) + 8 * bg + 57) % 64);
+        if ((fg & 7) == 0 && bg == 7) {
+            pair = eight_colour_pair(7, 0);
+            attrs |= A_REVERSE;
+        } else {
+            pair = eight_colour_pair(fg & 7, bg);
+        }
         if (fg & 8) attrs |= A_BOLD;
         break;
     case Colours::none:
