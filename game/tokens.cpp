@@ -73,7 +73,7 @@ int16_t token_value() {
     return int16_t(value);
 }
 
-void read_map_line(int handle) {
+int16_t read_map_line(int handle) {
     int length = 0;
     while (length < work_capacity && !pc::dos_at_end(handle)) {
         int byte = pc::dos_read_byte(handle);
@@ -83,4 +83,5 @@ void read_map_line(int handle) {
     }
     work_line[length] = '\0';
     scan_cursor = 0;
+    return int16_t(length);
 }

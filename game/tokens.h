@@ -14,4 +14,5 @@ int16_t is_separator(uint8_t ch);
 // 65536, as the program's figures and sector numbers are 16-bit; an empty token is 0.
 int16_t token_value();
 // The next line of the map file open as handle into work_line (at most 199 characters, LF kept).
-void read_map_line(int handle);
+// Gives the number of bytes taken, which differs from the text's length when the line held a NUL.
+int16_t read_map_line(int handle);

@@ -76,9 +76,16 @@ void load_map() {
             pc::dos_close(handle);
             fatal_error("Too many lines in Map file (%d max)", reported_max_lines);
         }
-        read_map_line(handle);
+        const size_t taken = size_t(read_map_line(handle));
         check_read(handle);
         size_t length = strnlen(work_line, sizeof work_line);
+        // A NUL would end the row there, and a row that starts with one ends the map: the rest of
+        // the file would be gone at the next save. Such a file is not a map; it stays untouched.
+        if (length != taken) {
+            pc::dos_close(handle);
+            fatal_error("%s holds a NUL byte in line %d: not a map file", settings.map_file_name,
+                        stored + 1);
+        }
         if (length > size_t(max_stored_line_bytes)) {
             pc::dos_close(handle);
             fatal_error("Too many chars in Map file (%d max)", reported_max_chars);

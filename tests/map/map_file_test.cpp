@@ -88,6 +88,11 @@ const RefusedCase refused_cases[] = {
     {"170 characters and LF", "a\n" + row_of(170, 'x'), "Too many chars in Map file (169 max)"},
     {"last line of 171 without LF", std::string(171, 'x'), "Too many chars in Map file (169 max)"},
     {"200 characters", std::string(200, 'x') + "\n", "Too many chars in Map file (169 max)"},
+    // A NUL would end its row, and the map at a row it starts: the next save would lose the rest.
+    {"a NUL starting a line", "a\n" + std::string(1, '\0') + "b\nc\n",
+     "zn.map holds a NUL byte in line 2: not a map file"},
+    {"a NUL inside a line", std::string("ab\0cd\n", 6),
+     "zn.map holds a NUL byte in line 1: not a map file"},
 };
 
 TEST(MapFile, RefusesMapsBeyondTheLimits) {
@@ -100,6 +105,7 @@ TEST(MapFile, RefusesMapsBeyondTheLimits) {
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(h.err(), abort_text(c.message));
+        EXPECT_EQ(h.read_file("zn.map"), c.file) << "the file is left as it was";
     }
 }
 
