@@ -20,6 +20,9 @@ class FrontEnd {
     virtual ~FrontEnd() = default;
 
     virtual int64_t now_ns() = 0;
+    // How many requests of a busy program may pass between two looks at the clock, the input and
+    // the lines (1: at every request, as the headless harness wants for its exact scripts).
+    virtual int requests_per_service() const { return 1; }
 
     // The program's first use of the screen, the keyboard or the mouse.
     virtual void start_screen(Machine&) {}

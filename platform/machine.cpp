@@ -57,6 +57,7 @@ struct Machine::Impl {
     std::string closing;
     int bells = 0;
     uint64_t notified_generation = 0;
+    int requests_since_service = 0;
     Machine* previous = nullptr; // the machine that was current before this one
 };
 
@@ -145,6 +146,13 @@ void Machine::stdout_request() {
     Impl& m = *impl_;
     // A receive handler's own port requests: interrupts are off until it returns.
     if (m.interrupts.in_hardware_handler()) return;
+    // Reading the clock and looking at the input and the lines costs more than most requests
+    // themselves; a busy program has them done every few requests, which delays an interrupt by
+    // nanoseconds. A break noted meanwhile (Ctrl-C found by the input status) is run at once.
+    if (++m.requests_since_service < m.front.requests_per_service() &&
+        !m.interrupts.break_pending())
+        return;
+    m.requests_since_service = 0;
     if (m.video.generation() != m.notified_generation) {
         m.notified_generation = m.video.generation();
         m.front.screen_changed(*this);

@@ -43,6 +43,9 @@ constexpr int64_t never = WaitSet::never;
 constexpr int64_t frame_ns = 16 * ns_per_ms;
 // A busy program looks at the terminal's input this often; an idle one is woken by it at once.
 constexpr int64_t input_check_ns = 1 * ns_per_ms;
+// A busy program looks at the clock, the input and the lines once in this many requests: some
+// microseconds at most, far below anything a user or a line can notice.
+constexpr int requests_between_looks = 16;
 // A change of the mouse buttons waits this long for the program to read the one before, so a
 // click that arrives in one piece is seen pressed before it is seen released.
 constexpr int64_t button_wait_ns = 100 * ns_per_ms;
@@ -112,6 +115,7 @@ class TerminalFrontEnd final : public FrontEnd {
     ~TerminalFrontEnd() override { end_screen(); }
 
     int64_t now_ns() override { return clock_ns(CLOCK_MONOTONIC); }
+    int requests_per_service() const override { return requests_between_looks; }
     void start_screen(Machine& m) override;
     void poll_input(Machine& m) override;
     void sleep(Machine& m, const WaitSet& wait) override;

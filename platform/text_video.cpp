@@ -54,14 +54,18 @@ void TextVideo::scroll(int page, int lines, uint8_t blank, int top, int left, in
     const bool up = lines >= 0;
     const int by = shift == 0 ? height : shift;
     auto& cells = pages_[page].cells;
-    // Walk in the direction that never reads a row already overwritten.
+    const int width = right - left + 1;
+    // Walk in the direction that never reads a row already overwritten; a row at a time, since a
+    // scrolling console moves 2000 cells a line.
     for (int i = 0; i < height; ++i) {
         const int row = up ? top + i : bottom - i;
         const int from = up ? row + by : row - by;
         const bool keeps = up ? from <= bottom : from >= top;
-        for (int col = left; col <= right; ++col) {
-            cells[row * cols + col] = keeps ? cells[from * cols + col] : Cell{' ', blank};
-        }
+        Cell* to = &cells[size_t(row * cols + left)];
+        if (keeps)
+            std::copy_n(&cells[size_t(from * cols + left)], width, to);
+        else
+            std::fill_n(to, width, Cell{' ', blank});
     }
     touched(page);
 }

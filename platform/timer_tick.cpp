@@ -18,9 +18,11 @@ int64_t TimerTick::ticks_at(int64_t now_ns) const {
 }
 
 int64_t TimerTick::take_due(int64_t now_ns) {
+    if (now_ns < next_due_ns_) return 0;
     const int64_t due = ticks_at(now_ns) - delivered_;
     if (due <= 0) return 0;
     delivered_ += due;
+    next_due_ns_ = due_ns(delivered_ + 1);
     return due > max_burst ? max_burst : due;
 }
 

@@ -15,12 +15,12 @@ class TimerTick {
     static constexpr int64_t divisor = 65536;
     static constexpr int64_t max_burst = 65536;
 
-    explicit TimerTick(int64_t start_ns) : start_ns_(start_ns) {}
+    explicit TimerTick(int64_t start_ns) : start_ns_(start_ns), next_due_ns_(due_ns(1)) {}
 
     // The number of ticks due at now_ns that were not handed out yet; they count as handed out.
     int64_t take_due(int64_t now_ns);
     // When the next tick after those handed out falls due.
-    int64_t next_due_ns() const { return due_ns(delivered_ + 1); }
+    int64_t next_due_ns() const { return next_due_ns_; }
     int64_t delivered() const { return delivered_; }
 
   private:
@@ -29,6 +29,8 @@ class TimerTick {
 
     int64_t start_ns_;
     int64_t delivered_ = 0;
+    // Asked at every request of the program: nearly always a single comparison.
+    int64_t next_due_ns_;
 };
 
 } // namespace pc
