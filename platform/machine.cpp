@@ -39,7 +39,7 @@ struct Machine::Impl {
                                             else
                                                 idle.activity();
                                         }}),
-          io(self), timer(front.now_ns()) {}
+          io(self), timer(front.now_ns()), service_every(front.requests_per_service()) {}
 
     FrontEnd& front;
     TextVideo video;
@@ -57,6 +57,7 @@ struct Machine::Impl {
     std::string closing;
     int bells = 0;
     uint64_t notified_generation = 0;
+    const int service_every;
     int requests_since_service = 0;
     Machine* previous = nullptr; // the machine that was current before this one
 };
@@ -149,9 +150,7 @@ void Machine::stdout_request() {
     // Reading the clock and looking at the input and the lines costs more than most requests
     // themselves; a busy program has them done every few requests, which delays an interrupt by
     // nanoseconds. A break noted meanwhile (Ctrl-C found by the input status) is run at once.
-    if (++m.requests_since_service < m.front.requests_per_service() &&
-        !m.interrupts.break_pending())
-        return;
+    if (++m.requests_since_service < m.service_every && !m.interrupts.break_pending()) return;
     m.requests_since_service = 0;
     if (m.video.generation() != m.notified_generation) {
         m.notified_generation = m.video.generation();

@@ -45,7 +45,7 @@ constexpr int64_t frame_ns = 16 * ns_per_ms;
 constexpr int64_t input_check_ns = 1 * ns_per_ms;
 // A busy program looks at the clock, the input and the lines once in this many requests: some
 // microseconds at most, far below anything a user or a line can notice.
-constexpr int requests_between_looks = 16;
+constexpr int requests_between_looks = 64;
 // A change of the mouse buttons waits this long for the program to read the one before, so a
 // click that arrives in one piece is seen pressed before it is seen released.
 constexpr int64_t button_wait_ns = 100 * ns_per_ms;
