@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
-#include "platform/headless.h" // pc::keystroke: the US layout's keystrokes
+#include "platform/keystroke.h"
 
 namespace pc {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "platform/headless.h"
+#include "platform/keystroke.h"
 
 namespace pc::keystroke {
 
