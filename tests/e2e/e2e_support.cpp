@@ -1,0 +1,110 @@
+#include "tests/e2e/e2e_support.h"
+
+#include "tests/e2e/child_process.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace e2e {
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "navigor-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDir::names() const {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
+        names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+bool file_exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::vector<std::string> crlf_lines(const std::string& text, bool* all_crlf) {
+    std::vector<std::string> lines;
+    bool crlf = true;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t lf = text.find('\n', start);
+        if (lf == std::string::npos) {
+            lines.push_back(text.substr(start));
+            break;
+        }
+        std::size_t end = lf;
+        if (end > start && text[end - 1] == '\r') {
+            --end;
+        } else {
+            crlf = false;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = lf + 1;
+    }
+    if (all_crlf != nullptr) *all_crlf = crlf;
+    return lines;
+}
+
+std::string missing_tools() {
+    const std::string navigor = NAVIGOR_PATH;
+    if (navigor.empty()) return "navigor is not part of this build";
+    if (::access(navigor.c_str(), X_OK) != 0) return "navigor is not built: " + navigor;
+    if (::access(SIM_PATH, X_OK) != 0)
+        return std::string("zentarium-sim is not built: ") + SIM_PATH;
+    if (!tmux_available()) return "tmux is not installed";
+    return {};
+}
+
+PaneOptions navigor_pane(const ScratchDir& dir, const std::vector<std::string>& args) {
+    PaneOptions options;
+    options.command.push_back(NAVIGOR_PATH);
+    options.command.insert(options.command.end(), args.begin(), args.end());
+    options.working_dir = dir.path();
+    // The program's own locale is UTF-8 whatever the environment says; say C to prove it.
+    options.env = {{"LANG", "C"}, {"LC_ALL", ""}};
+    return options;
+}
+
+std::vector<int> numbers_in(const std::string& text) {
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < text.size();) {
+        if (std::isdigit(static_cast<unsigned char>(text[i])) == 0) {
+            ++i;
+            continue;
+        }
+        int value = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0) {
+            value = value * 10 + (text[i] - '0');
+            ++i;
+        }
+        numbers.push_back(value);
+    }
+    return numbers;
+}
+
+} // namespace e2e
