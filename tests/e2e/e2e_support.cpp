@@ -13,7 +13,11 @@ namespace e2e {
 
 ScratchDir::ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "navigor-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (::mkdtemp(pattern.data()) != nullptr) {
+        path_ = pattern;
+    } else {
+        ADD_FAILURE() << "cannot make a scratch directory like " << pattern;
+    }
 }
 
 ScratchDir::~ScratchDir() {

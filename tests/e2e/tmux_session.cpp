@@ -52,34 +52,22 @@ bool tmux_available() {
 
 TmuxSession::TmuxSession(const PaneOptions& options) : socket_(unique_socket_name()) {
     // Options first, in the same client invocation, so they hold before the program starts.
-    std::vector<std::string> args{"set-option",
-                                  "-g",
-                                  "remain-on-exit",
-                                  "on",
-                                  ";",
-                                  "set-option",
-                                  "-g",
-                                  "default-terminal",
-                                  "tmux-256color",
-                                  ";",
-                                  "set-option",
-                                  "-g",
-                                  "@bells",
-                                  "0",
-                                  ";",
-                                  "set-hook",
-                                  "-g",
-                                  "alert-bell",
-                                  "set-option -gF @bells '#{e|+:#{@bells},1}'",
-                                  ";",
-                                  "new-session",
-                                  "-d",
-                                  "-s",
-                                  target,
-                                  "-x",
-                                  std::to_string(options.columns),
-                                  "-y",
-                                  std::to_string(options.rows)};
+    const std::vector<std::vector<std::string>> setup{
+        {"set-option", "-g", "remain-on-exit", "on"},
+        {"set-option", "-g", "default-terminal", "tmux-256color"},
+        {"set-option", "-g", "@bells", "0"},
+        {"set-hook", "-g", "alert-bell", "set-option -gF @bells '#{e|+:#{@bells},1}'"},
+    };
+    std::vector<std::string> args;
+    for (const std::vector<std::string>& command : setup) {
+        args.insert(args.end(), command.begin(), command.end());
+        args.push_back(";");
+    }
+    const std::vector<std::string> session{"new-session", "-d",
+                                           "-s",          target,
+                                           "-x",          std::to_string(options.columns),
+                                           "-y",          std::to_string(options.rows)};
+    args.insert(args.end(), session.begin(), session.end());
     if (!options.working_dir.empty()) {
         args.push_back("-c");
         args.push_back(options.working_dir);
