@@ -107,6 +107,7 @@ int64_t Machine::now_ns() {
 
 void Machine::key_arrived(uint16_t keystroke) {
     if (!impl_->keyboard.push(keystroke)) ring_bell(); // the BIOS beeps at a full buffer
+    note_activity(); // a program about to be put to sleep has something to find
 }
 
 void Machine::shift_state(uint8_t flags) {
@@ -115,6 +116,7 @@ void Machine::shift_state(uint8_t flags) {
 
 void Machine::mouse_report(int x, int y, uint16_t buttons) {
     impl_->mouse.report(x, y, buttons);
+    note_activity();
 }
 
 void Machine::break_signal() {
@@ -151,6 +153,11 @@ void Machine::stdout_request() {
     // themselves; a busy program has them done every few requests, which delays an interrupt by
     // nanoseconds. A break noted meanwhile (Ctrl-C found by the input status) is run at once.
     if (++m.requests_since_service < m.service_every && !m.interrupts.break_pending()) return;
+    look_at_everything();
+}
+
+void Machine::look_at_everything() {
+    Impl& m = *impl_;
     m.requests_since_service = 0;
     if (m.video.generation() != m.notified_generation) {
         m.notified_generation = m.video.generation();
@@ -171,6 +178,12 @@ void Machine::note_idle_poll(bool waits_on_ticks) {
     Impl& m = *impl_;
     if (!m.idle.idle_poll(waits_on_ticks)) return;
     if (m.interrupts.break_pending()) return; // the break runs at the very next request
+    // A busy program's requests skip the look at the clock, the input and the lines now and
+    // then; before the machine sleeps it takes that look, and whatever it finds keeps it awake.
+    if (m.requests_since_service != 0) {
+        look_at_everything();
+        if (m.idle.idle_polls() == 0 || m.interrupts.break_pending()) return;
+    }
     WaitSet wait;
     m.io.add_wait(wait);
     if (m.idle.waits_on_ticks()) wait.due_at(m.timer.next_due_ns());
@@ -180,8 +193,9 @@ void Machine::note_idle_poll(bool waits_on_ticks) {
     }
     m.front.sleep(*this, wait);
     // Whatever woke the machine (a byte now waiting in a UART, a key), the program gets a fresh
-    // run of polls to find it before it can be put to sleep again.
+    // run of polls to find it before it can be put to sleep again, and its next request looks.
     m.idle.activity();
+    m.requests_since_service = m.service_every;
 }
 
 void Machine::use_screen() {

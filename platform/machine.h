@@ -98,6 +98,9 @@ class Machine {
     void raise_break_now();
 
   private:
+    // The clock, the input, the ticks, the lines and a pending break, all at once.
+    void look_at_everything();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
