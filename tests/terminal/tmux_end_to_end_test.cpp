@@ -298,9 +298,10 @@ TEST_F(TerminalInTmux, TheEndRestoresTheTerminalAndShowsTheLastWords) {
     session_->keys({"q"});
     // The first line may have scrolled into the pane's history as tmux sized the pane.
     std::vector<std::string> rows;
+    // The shell's "cooked" line comes last, after the status.
     auto ended = [&] {
         rows = session_->screen(false, true);
-        return std::find(rows.begin(), rows.end(), "status 7") != rows.end();
+        return std::find(rows.begin(), rows.end(), "cooked") != rows.end();
     };
     ASSERT_TRUE(Session::wait_for(ended)) << screen_text();
     const auto first = std::find(rows.begin(), rows.end(), "before the screen");
