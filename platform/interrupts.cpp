@@ -66,14 +66,15 @@ bool Interrupts::raise(uint8_t vector) {
     struct Running {
         Interrupts& self;
         Vector entry;
+        uint8_t vector;
         bool hardware;
         ~Running() {
             if (hardware) --self.hardware_depth_;
             auto e = self.entries_.find(entry);
             if (e == self.entries_.end()) return;
             e->second.running = false;
-            if (std::find(self.table_.begin(), self.table_.end(), entry) != self.table_.end())
-                return; // still on a vector: the common case, decided without the kept lists
+            // Still on the vector it served: the common case, decided by one look.
+            if (self.table_[vector] == entry) return;
             bool still_used = false;
             for (int v = 0; v < 256 && !still_used; ++v) {
                 still_used = self.table_[v] == entry ||
@@ -82,7 +83,7 @@ bool Interrupts::raise(uint8_t vector) {
             }
             if (!still_used) self.entries_.erase(e);
         }
-    } running{*this, entry, hardware_vector(vector)};
+    } running{*this, entry, vector, hardware_vector(vector)};
     if (running.hardware) ++hardware_depth_;
     if (events_.handler_ran) events_.handler_ran(vector);
     handler();
