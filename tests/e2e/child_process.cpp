@@ -1,4 +1,5 @@
 #include "tests/e2e/child_process.h"
+#include "tests/support/child_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,8 @@ namespace e2e {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int remaining_ms(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
+using test_support::Clock;
+using test_support::remaining_ms;
 
 // Forks and execs argv with stdout on out_fd (when >= 0) and stdin on /dev/null.
 pid_t spawn(const std::vector<std::string>& argv, int out_fd, const std::string& working_dir) {
@@ -40,21 +36,6 @@ pid_t spawn(const std::vector<std::string>& argv, int out_fd, const std::string&
         ::_exit(127);
     }
     return pid;
-}
-
-// Waits for pid within the time, killing it when the time is up. Returns the wait status.
-int reap(pid_t pid, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (remaining_ms(deadline) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            return status;
-        }
-        ::usleep(2000);
-    }
-    return status;
 }
 
 } // namespace
@@ -75,7 +56,7 @@ CommandResult run_command(const std::vector<std::string>& argv, int timeout_ms) 
         result.out.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(out[0]);
-    const int status = reap(pid, remaining_ms(deadline) + 100);
+    const int status = test_support::reap_within(pid, remaining_ms(deadline) + 100);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
@@ -134,7 +115,7 @@ bool ChildProcess::running() const {
 int ChildProcess::stop() {
     if (pid_ <= 0 || reaped_) return wait_status_;
     ::kill(pid_, SIGTERM);
-    wait_status_ = reap(pid_, 5000);
+    wait_status_ = test_support::reap_within(pid_, 5000);
     reaped_ = true;
     return wait_status_;
 }

@@ -1,4 +1,5 @@
 #include "sim_harness.h"
+#include "tests/support/child_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,8 @@ namespace simtest {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int remaining_ms(Clock::time_point deadline) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
+using test_support::Clock;
+using test_support::remaining_ms;
 
 pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err_fd) {
     std::vector<char*> argv;
@@ -46,17 +42,9 @@ pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err
 
 // Waits for the child to end within the time; kills it otherwise. Returns the wait status.
 int reap(pid_t pid, int timeout_ms) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (remaining_ms(deadline) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "zentarium-sim did not end in time";
-            return status;
-        }
-        ::usleep(5000);
-    }
+    bool timed_out = false;
+    const int status = test_support::reap_within(pid, timeout_ms, &timed_out);
+    if (timed_out) ADD_FAILURE() << "zentarium-sim did not end in time";
     return status;
 }
 
