@@ -20,10 +20,10 @@
 #include <memory>
 #include <thread>
 
-#include "platform/front_end.h"
-#include "platform/machine.h"
+#include "platform/pc/front_end.h"
+#include "platform/pc/machine.h"
 #include "platform/pc.h"
-#include "platform/terminal_front_end.h"
+#include "platform/terminal/front_end.h"
 
 namespace {
 

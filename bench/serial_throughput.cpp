@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <string>
 
-#include "control/settings.h"
-#include "platform/headless.h"
-#include "platform/io_ports.h"
-#include "platform/line.h"
-#include "platform/machine.h"
+#include "common/settings.h"
+#include "platform/headless/headless.h"
+#include "platform/pc/io_ports.h"
+#include "platform/pc/line.h"
+#include "platform/pc/machine.h"
 #include "serial/serial_port.h"
 
 namespace {

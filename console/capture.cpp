@@ -7,7 +7,7 @@
 #include "console/screen.h"
 #include "console/std_output.h"
 #include "console/term_window.h"
-#include "control/settings.h"
+#include "common/settings.h"
 #include "platform/pc.h"
 
 int16_t capturing = 0;

@@ -1,11 +1,11 @@
 // The command keys: one table of features and one of map moves, walked in turn; a key found in
 // neither is typed to the remote side.
-#include "control/command_keys.h"
+#include "common/command_keys.h"
 
 #include "console/keyboard.h"
 #include "console/term_window.h"
 #include "control/program.h"
-#include "control/settings.h"
+#include "common/settings.h"
 #include "map/distance_query.h"
 #include "map/map_editor.h"
 #include "map/map_view.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "console/std_output.h"
-#include "control/fatal_error.h"
-#include "control/settings.h"
+#include "common/fatal_error.h"
+#include "common/settings.h"
 #include "map/map_store.h"
 #include "platform/pc.h"
 

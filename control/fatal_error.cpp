@@ -1,6 +1,6 @@
 // Fatal errors: the program's one way to give up, at start-up or in the shutdown's map save
 // (by then every vector is back as start-up found it).
-#include "control/fatal_error.h"
+#include "common/fatal_error.h"
 
 #include <cstdarg>
 #include <cstdio>

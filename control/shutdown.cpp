@@ -16,7 +16,7 @@
 #include "console/std_output.h"
 #include "console/term_window.h"
 #include "control/program.h"
-#include "control/settings.h"
+#include "common/settings.h"
 #include "map/map_store.h"
 #include "platform/pc.h"
 #include "serial/serial_port.h"

@@ -2,7 +2,7 @@
 #include "console/keyboard.h"
 #include "console/term_window.h"
 #include "control/program.h"
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 #include "game/port_report.h"
 #include "game/pumps.h"
 #include "game/send_text.h"

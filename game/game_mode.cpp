@@ -4,7 +4,7 @@
 // hands it to the automation it belongs to. Keys go to the command keys, the mouse to the mouse
 // actions.
 #include "game/game_mode.h"
-#include "control/banner.h"
+#include "common/banner.h"
 
 #include <cstring>
 
@@ -13,14 +13,14 @@
 #include "console/screen.h"
 #include "console/std_output.h"
 #include "console/term_window.h"
-#include "control/command_keys.h"
+#include "common/command_keys.h"
 #include "control/program.h"
 #include "game/auto_map.h"
 #include "game/haggle.h"
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 #include "game/mouse_actions.h"
 #include "game/send_text.h"
-#include "game/tokens.h"
+#include "common/tokens.h"
 #include "map/map_view.h"
 #include "serial/serial_port.h"
 

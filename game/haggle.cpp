@@ -10,9 +10,9 @@
 #include <cstring>
 
 #include "console/term_window.h"
-#include "control/settings.h"
-#include "game/incoming_line.h"
-#include "game/tokens.h"
+#include "common/settings.h"
+#include "common/incoming_line.h"
+#include "common/tokens.h"
 
 TradeState trade_state;
 

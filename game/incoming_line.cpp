@@ -1,6 +1,6 @@
 // The line now arriving from the remote side, and the tolerant comparison that recognises the
 // game's texts in it.
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "console/mouse.h"
 #include "console/term_window.h"
 #include "game/haggle.h"
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 #include "game/port_report.h"
 #include "game/send_text.h"
 #include "map/map_editor.h"

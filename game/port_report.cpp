@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console/term_window.h"
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 #include "game/pumps.h"
 #include "game/report_scan.h"
 #include "game/send_text.h"

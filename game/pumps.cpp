@@ -7,8 +7,8 @@
 
 #include "console/keyboard.h"
 #include "console/term_window.h"
-#include "control/command_keys.h"
-#include "game/incoming_line.h"
+#include "common/command_keys.h"
+#include "common/incoming_line.h"
 #include "serial/serial_port.h"
 
 namespace {

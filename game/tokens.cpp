@@ -1,7 +1,7 @@
 // The scanner over work_line, and the reading of one map file line into it.
-#include "game/tokens.h"
+#include "common/tokens.h"
 
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 #include "platform/pc.h"
 
 namespace {

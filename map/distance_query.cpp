@@ -8,7 +8,7 @@
 #include "console/keyboard.h"
 #include "console/term_window.h"
 #include "game/game_mode.h"
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 #include "map/map_view.h"
 #include "map/sector_lookup.h"
 

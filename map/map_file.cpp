@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "console/std_output.h"
-#include "control/fatal_error.h"
-#include "control/settings.h"
-#include "game/incoming_line.h"
-#include "game/tokens.h"
+#include "common/fatal_error.h"
+#include "common/settings.h"
+#include "common/incoming_line.h"
+#include "common/tokens.h"
 #include "platform/pc.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // each kind of line is a row of a small table rather than a literal.
 #include "map/map_store.h"
 
-#include "control/fatal_error.h"
-#include "control/settings.h"
+#include "common/fatal_error.h"
+#include "common/settings.h"
 #include "platform/pc.h"
 
 namespace {

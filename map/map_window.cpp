@@ -4,7 +4,7 @@
 
 #include "console/screen.h"
 #include "console/term_window.h"
-#include "control/settings.h"
+#include "common/settings.h"
 #include "game/game_mode.h"
 #include "map/map_view.h"
 #include "map/sector_lookup.h"

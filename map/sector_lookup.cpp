@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "game/incoming_line.h"
-#include "game/tokens.h"
+#include "common/incoming_line.h"
+#include "common/tokens.h"
 #include "map/map_store.h"
 
 namespace {

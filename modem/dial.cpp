@@ -6,8 +6,8 @@
 #include "console/keyboard.h"
 #include "console/std_output.h"
 #include "control/program.h"
-#include "control/settings.h"
-#include "game/incoming_line.h"
+#include "common/settings.h"
+#include "common/incoming_line.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"
 

@@ -5,7 +5,7 @@
 
 #include "console/keyboard.h"
 #include "console/term_window.h"
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 #include "platform/pc.h"
 #include "serial/serial_port.h"
 

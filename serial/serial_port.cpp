@@ -1,7 +1,7 @@
 // The UART driver: set-up, the receive interrupt with its ring, polled reading and sending.
 #include "serial/serial_port.h"
 
-#include "control/settings.h"
+#include "common/settings.h"
 #include "platform/pc.h"
 
 uint8_t rx_ring[rx_ring_size];

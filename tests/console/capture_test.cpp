@@ -9,8 +9,8 @@
 #include "console/screen.h"
 #include "console/term_window.h"
 #include "console_fixture.h"
-#include "control/settings.h"
-#include "platform/headless.h"
+#include "common/settings.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

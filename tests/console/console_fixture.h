@@ -7,7 +7,7 @@
 #include "console/screen.h"
 #include "console/term_window.h"
 #include "map/map_view.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace console_test {
 

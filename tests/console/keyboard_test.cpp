@@ -9,7 +9,7 @@
 #include "console/keyboard.h"
 #include "console/term_window.h"
 #include "console_fixture.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/pc.h"
 
 namespace {

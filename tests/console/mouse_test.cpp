@@ -6,7 +6,7 @@
 
 #include "console/mouse.h"
 #include "console/screen.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "console/screen.h"
 #include "console/std_output.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

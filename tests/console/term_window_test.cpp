@@ -9,7 +9,7 @@
 #include "console/term_window.h"
 #include "console_fixture.h"
 #include "map/map_view.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "control/command_keys.h"
+#include "common/command_keys.h"
 #include "control_fixture.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"

@@ -9,12 +9,12 @@
 
 #include "console/term_window.h"
 #include "control/program.h"
-#include "control/settings.h"
+#include "common/settings.h"
 #include "game/game_mode.h"
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 #include "map/map_store.h"
 #include "map/map_view.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/pc.h"
 
 namespace control_test {

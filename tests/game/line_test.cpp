@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "game/incoming_line.h"
-#include "game/tokens.h"
-#include "platform/headless.h"
+#include "common/incoming_line.h"
+#include "common/tokens.h"
+#include "platform/headless/headless.h"
 #include "platform/pc.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include "console/screen.h"
 #include "console/term_window.h"
 #include "game/game_mode.h"
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 #include "map/distance_query.h"
 #include "map/map_view.h"
 #include "map_fixture.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 using map_test::Rows;
 

@@ -10,7 +10,7 @@
 #include "map/map_editor.h"
 #include "map/map_view.h"
 #include "map_fixture.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 using map_test::row_of;
 using map_test::Rows;

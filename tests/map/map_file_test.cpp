@@ -8,11 +8,11 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "control/settings.h"
+#include "common/settings.h"
 #include "map/map_store.h"
 #include "map/sector_lookup.h"
 #include "map_fixture.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 using map_test::row_of;
 using map_test::Rows;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
+#include "common/settings.h"
 #include "map/map_store.h"
 #include "map/map_view.h"
 

@@ -7,11 +7,11 @@
 
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "control/settings.h"
+#include "common/settings.h"
 #include "game/game_mode.h"
 #include "map/map_view.h"
 #include "map_fixture.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 using map_test::Rows;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/incoming_line.h"
+#include "common/incoming_line.h"
 #include "map/map_store.h"
 #include "map/sector_lookup.h"
 #include "map_fixture.h"

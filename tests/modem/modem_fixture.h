@@ -11,10 +11,10 @@
 #include "console/screen.h"
 #include "console/term_window.h"
 #include "control/program.h"
-#include "control/settings.h"
-#include "game/incoming_line.h"
+#include "common/settings.h"
+#include "common/incoming_line.h"
 #include "map/map_store.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "control/settings.h"
-#include "platform/headless.h"
+#include "common/settings.h"
+#include "platform/headless/headless.h"
 #include "platform/pc.h"
-#include "platform/scripted_line.h"
+#include "platform/lines/scripted_line.h"
 
 using pc::Headless;
 using pc::PortAccess;

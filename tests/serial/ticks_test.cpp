@@ -6,9 +6,9 @@
 #include <cmath>
 #include <csignal>
 
-#include "control/settings.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "common/settings.h"
+#include "platform/headless/headless.h"
+#include "platform/pc/machine.h"
 #include "platform/pc.h"
 
 using pc::Headless;

@@ -1,0 +1,395 @@
+#include "platform/headless/headless.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/pc/front_end.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/mouse_driver.h"
+#include "platform/pc.h"
+#include "platform/lines/scripted_line.h"
+#include "platform/pc/text_video.h"
+
+namespace pc {
+
+namespace {
+
+constexpr int64_t ns_per_ms = 1'000'000;
+constexpr int64_t never = WaitSet::never;
+constexpr int64_t request_ns = 1000; // the virtual time one request of the program takes
+// With real lines the virtual clock follows the real one while bytes may still come; after this
+// much real quiet it jumps to what is due next, and with nothing left it gives up after the other.
+constexpr int64_t real_poll_ns = 10 * ns_per_ms;
+constexpr int64_t real_quiet_jump_ns = 200 * ns_per_ms;
+constexpr int64_t real_quiet_exhaust_ns = 2000 * ns_per_ms;
+
+int64_t real_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct Event {
+    enum class Kind { key, mouse, shift, receive, signal } kind = Kind::key;
+    int64_t at_ns = 0;
+    uint16_t keystroke = 0;
+    int x = 0;
+    int y = 0;
+    uint16_t buttons = 0;
+    uint8_t shift = 0;
+    std::string bytes;
+    int com_port = 1;
+};
+
+} // namespace
+
+struct Headless::Impl : FrontEnd {
+    Impl() {
+        old_cwd = std::filesystem::current_path();
+        std::string pattern = (std::filesystem::temp_directory_path() / "navigor-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
+        dir = pattern;
+        std::filesystem::current_path(dir);
+        machine = std::make_unique<Machine>(*this);
+        machine->io().set_real_lines(false);
+        machine->io().set_logging(true);
+        for (int port = 1; port <= 4; ++port) {
+            auto line = std::make_unique<ScriptedLine>();
+            lines[port] = line.get();
+            machine->io().attach(port, std::move(line));
+        }
+    }
+
+    ~Impl() override {
+        machine.reset();
+        std::error_code ec;
+        std::filesystem::current_path(old_cwd, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // The scripted line still wired to the port, or nullptr once something else was attached.
+    ScriptedLine* line(int com_port) const {
+        if (com_port < 1 || com_port > 4 || !lines[com_port]) return nullptr;
+        return machine->io().line(com_port) == lines[com_port] ? lines[com_port] : nullptr;
+    }
+
+    void add(Event e) {
+        e.at_ns = script_ns;
+        events.push_back(std::move(e));
+    }
+
+    // What the keyboard and the mouse do is delivered at the program's requests as soon as it is
+    // due (a key typed ahead is waiting when the program starts); bytes on a line and signals come
+    // only when the program idles, so a far end talks to a program that is up and waiting. The
+    // order of the script is kept: nothing passes an event that has to wait. A key waits while the
+    // keyboard queue is full; a mouse report waits until the program has read the last one, or
+    // until it idles, and then ends that delivery, so a click is seen pressed before it is
+    // released.
+    bool deliver_due(bool idle) {
+        bool delivered = false;
+        while (!events.empty() && events.front().at_ns <= now) {
+            const Event& next = events.front();
+            const bool device = next.kind == Event::Kind::key || next.kind == Event::Kind::mouse ||
+                                next.kind == Event::Kind::shift;
+            if (!idle && !device) break;
+            if (next.kind == Event::Kind::key && machine->keyboard().full()) break;
+            if (next.kind == Event::Kind::mouse && !idle && !machine->mouse().report_seen()) break;
+            const Event e = std::move(events.front());
+            events.pop_front();
+            delivered = true;
+            switch (e.kind) {
+            case Event::Kind::key: machine->key_arrived(e.keystroke); break;
+            case Event::Kind::mouse:
+                machine->shift_state(e.shift);
+                machine->mouse_report(e.x, e.y, e.buttons);
+                if (idle) return true;
+                break;
+            case Event::Kind::shift: machine->shift_state(e.shift); break;
+            case Event::Kind::receive:
+                if (ScriptedLine* l = line(e.com_port)) l->arrive(e.bytes);
+                break;
+            case Event::Kind::signal: machine->break_signal(); break;
+            }
+        }
+        return delivered;
+    }
+
+    // When the script next has something to do, or never (also when a key waits for room in
+    // the queue of a program that no longer reads keys).
+    int64_t next_event_ns() const {
+        if (!events.empty()) return events.front().at_ns <= now ? never : events.front().at_ns;
+        return now < script_ns ? script_ns : never;
+    }
+
+    // Polls the wait set's descriptors for real; true when one is ready.
+    bool poll_real(const WaitSet& wait, int64_t span_ns, int64_t& elapsed_ns) {
+        std::vector<pollfd> fds;
+        for (int fd : wait.read_fds) fds.push_back(pollfd{fd, POLLIN, 0});
+        for (int fd : wait.write_fds) fds.push_back(pollfd{fd, POLLOUT, 0});
+        const int64_t start = real_now_ns();
+        const int ready = ::poll(fds.data(), fds.size(), int(span_ns / ns_per_ms));
+        elapsed_ns = real_now_ns() - start;
+        return ready > 0;
+    }
+
+    void sleep(Machine&, const WaitSet& wait) override {
+        if (deliver_due(true)) return;
+        const int64_t next_event = next_event_ns();
+        int64_t target = std::min(next_event, wait.deadline_ns);
+        // With the script done, a program waiting on the clock may run on only so long.
+        const bool beyond =
+            events.empty() && (target == never || target > script_ns + tick_wait_limit_ns);
+        if (beyond) target = never;
+        if (!wait.read_fds.empty() || !wait.write_fds.empty()) {
+            const int64_t span =
+                target == never ? real_poll_ns : std::clamp(target - now, int64_t(0), real_poll_ns);
+            int64_t elapsed = 0;
+            const bool ready = poll_real(wait, span, elapsed);
+            real_quiet_ns = ready ? 0 : real_quiet_ns + elapsed;
+            const int64_t limit = target == never ? never : target;
+            if (ready || real_quiet_ns < real_quiet_jump_ns ||
+                (target == never && real_quiet_ns < real_quiet_exhaust_ns)) {
+                now = std::min(now + elapsed, limit);
+                deliver_due(true);
+                return;
+            }
+        }
+        if (target == never) throw ScriptExhausted{};
+        now = std::max(now, target);
+        deliver_due(true);
+    }
+
+    int64_t now_ns() override { return now; }
+    // Every request takes a little virtual time, so a program that is busy (not idle) while it
+    // waits for a button to come up still sees the clock move and the script go on.
+    void poll_input(Machine&) override {
+        now += request_ns;
+        deliver_due(false);
+    }
+    void bell() override {}
+    void write_real(int handle, const void* bytes, size_t count) override {
+        (handle == 2 ? err : out).append(static_cast<const char*>(bytes), count);
+    }
+    void console_output(const void* bytes, size_t count) override {
+        out.append(static_cast<const char*>(bytes), count);
+    }
+    int read_real_stdin() override {
+        if (stdin_pos >= stdin_text.size()) return -1;
+        return static_cast<unsigned char>(stdin_text[stdin_pos++]);
+    }
+
+    std::filesystem::path old_cwd;
+    std::string dir;
+    std::unique_ptr<Machine> machine;
+    ScriptedLine* lines[5] = {};
+    std::deque<Event> events;
+    int64_t now = 0;
+    int64_t script_ns = 0; // when the next event added happens
+    int64_t tick_wait_limit_ns = 60'000 * ns_per_ms;
+    int64_t real_quiet_ns = 0;
+    std::string out;
+    std::string err;
+    std::string stdin_text;
+    size_t stdin_pos = 0;
+};
+
+Headless::Headless() : impl_(std::make_unique<Impl>()) {}
+Headless::~Headless() = default;
+
+Headless& Headless::wait_ms(double ms) {
+    impl_->script_ns += int64_t(ms * ns_per_ms);
+    return *this;
+}
+
+Headless& Headless::key(uint16_t keystroke) {
+    Event e;
+    e.kind = Event::Kind::key;
+    e.keystroke = keystroke;
+    impl_->add(std::move(e));
+    return *this;
+}
+
+Headless& Headless::type(std::string_view text) {
+    for (char ch : text) key(keystroke::of(ch));
+    return *this;
+}
+
+Headless& Headless::mouse(int row, int col, uint16_t buttons, uint8_t shift) {
+    Event e;
+    e.kind = Event::Kind::mouse;
+    e.x = col * MouseDriver::cell_px;
+    e.y = row * MouseDriver::cell_px;
+    e.buttons = buttons;
+    e.shift = shift;
+    impl_->add(std::move(e));
+    return *this;
+}
+
+Headless& Headless::click(int row, int col, uint16_t button, uint8_t shift) {
+    return mouse(row, col, button, shift).mouse(row, col, 0, shift);
+}
+
+Headless& Headless::shift(uint8_t flags) {
+    Event e;
+    e.kind = Event::Kind::shift;
+    e.shift = flags;
+    impl_->add(std::move(e));
+    return *this;
+}
+
+Headless& Headless::receive(std::string_view bytes, int com_port) {
+    Event e;
+    e.kind = Event::Kind::receive;
+    e.bytes = std::string(bytes);
+    e.com_port = com_port;
+    impl_->add(std::move(e));
+    return *this;
+}
+
+Headless& Headless::signal(int) {
+    Event e;
+    e.kind = Event::Kind::signal;
+    impl_->add(std::move(e));
+    return *this;
+}
+
+Headless& Headless::stdin_text(std::string_view text) {
+    impl_->stdin_text.append(text);
+    return *this;
+}
+
+Headless& Headless::reply_to(std::string trigger, std::string reply, double delay_ms,
+                             int com_port) {
+    if (ScriptedLine* l = impl_->line(com_port)) {
+        l->reply_to(std::move(trigger), std::move(reply), int64_t(delay_ms * ns_per_ms));
+    }
+    return *this;
+}
+
+Headless& Headless::use_real_lines(bool on) {
+    impl_->machine->io().set_real_lines(on);
+    return *this;
+}
+
+Headless& Headless::tick_wait_limit_ms(double ms) {
+    impl_->tick_wait_limit_ns = int64_t(ms * ns_per_ms);
+    return *this;
+}
+
+RunResult Headless::run(const std::function<void()>& program) {
+    RunResult result;
+    try {
+        program();
+    } catch (const ProgramExit& e) {
+        result.exited = true;
+        result.status = e.status;
+    } catch (const ScriptExhausted&) {
+        result.exhausted = true;
+    }
+    return result;
+}
+
+Cell Headless::cell(int page, int row, int col) const {
+    const TextVideo& v = impl_->machine->video();
+    if (page == 0 && row >= 0 && row < screen_rows && col >= 0 && col < screen_cols) {
+        const uint16_t word = v.memory_word(uint16_t(row * 160 + col * 2));
+        return Cell{uint8_t(word & 0xFF), uint8_t(word >> 8)};
+    }
+    const TextVideo::Cell c = v.cell(page, row, col);
+    return Cell{c.ch, c.attr};
+}
+
+Cell Headless::stored_cell(int page, int row, int col) const {
+    const TextVideo::Cell c = impl_->machine->video().cell(page, row, col);
+    return Cell{c.ch, c.attr};
+}
+
+std::string Headless::row_text(int page, int row) const {
+    std::string text;
+    for (int col = 0; col < screen_cols; ++col) text.push_back(char(cell(page, row, col).ch));
+    return text;
+}
+
+std::string Headless::screen_text(int page) const {
+    std::string text;
+    for (int row = 0; row < screen_rows; ++row) {
+        if (row) text.push_back('\n');
+        text += row_text(page, row);
+    }
+    return text;
+}
+
+int Headless::cursor_row(int page) const {
+    return impl_->machine->video().cursor_row(page);
+}
+int Headless::cursor_col(int page) const {
+    return impl_->machine->video().cursor_col(page);
+}
+int Headless::shown_page() const {
+    return impl_->machine->video().shown_page();
+}
+int Headless::video_mode() const {
+    return impl_->machine->video().mode();
+}
+int Headless::bells() const {
+    return impl_->machine->bell_count();
+}
+std::string Headless::out() const {
+    return impl_->out;
+}
+std::string Headless::err() const {
+    return impl_->err + impl_->machine->pending_stderr();
+}
+
+std::string Headless::sent(int com_port) const {
+    const ScriptedLine* l = impl_->line(com_port);
+    return l ? l->sent() : std::string();
+}
+
+const std::vector<PortAccess>& Headless::port_log() const {
+    return impl_->machine->io().log();
+}
+
+std::string Headless::wired(int com_port) const {
+    return impl_->machine->io().wired(com_port);
+}
+
+double Headless::virtual_ms() const {
+    return double(impl_->now) / ns_per_ms;
+}
+
+std::string Headless::dir() const {
+    return impl_->dir;
+}
+
+std::string Headless::read_file(const std::string& name) const {
+    std::ifstream in(impl_->dir + "/" + name, std::ios::binary);
+    if (!in) return "";
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Headless::write_file(const std::string& name, std::string_view bytes) const {
+    std::ofstream file(impl_->dir + "/" + name, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+Machine& Headless::machine() {
+    return *impl_->machine;
+}
+
+ScriptedLine* Headless::line(int com_port) {
+    return impl_->line(com_port);
+}
+
+} // namespace pc

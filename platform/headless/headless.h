@@ -1,0 +1,115 @@
+// The headless front end: the virtual PC driven by a script, for tests.
+//
+// A test builds a script of events (keys, mouse moves and clicks with their shift state, bytes
+// arriving on the scripted line, signals, pauses of virtual time), then runs the program (or any
+// piece of it) with run(). What the keyboard and the mouse do is there as soon as it is due (keys
+// typed ahead wait in the queue when the program starts); bytes arriving on a line and signals come
+// when the program idles (keeps polling and finds nothing), so a far end talks to a program that
+// is up and waiting. The script's order is kept. A mouse report waits until the program has read
+// the one before, or idles, so a click is seen pressed before it is released; a key waits while
+// the keyboard queue is full. The virtual clock moves by a microsecond with every request of the
+// program, and when the program idles it jumps: to the next scripted event, or to the next timer
+// tick while the program waits on the tick counter (or to a line's timer). When the program idles
+// and the script has nothing left, the run ends with ScriptExhausted, which run() catches; an exit
+// of the program becomes a status. Afterwards the test reads the screen, the bytes sent, stdout,
+// stderr and the files.
+//
+// Each Headless makes a fresh current machine and a fresh temporary directory, which is the
+// working directory while it lives. COM ports are wired to scripted lines unless the test asks
+// for real lines (use_real_lines), so wire_com_port("MODEM") in a scenario keeps the script.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc/io_ports.h"
+#include "platform/pc/keystroke.h"
+
+namespace pc {
+
+class Machine;
+class ScriptedLine;
+
+// Thrown out of a request when the program idles and the script is done.
+struct ScriptExhausted {};
+
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = 7;
+};
+
+struct RunResult {
+    bool exited = false;    // the program called dos_exit
+    int status = 0;         // its exit status
+    bool exhausted = false; // the script ran out while the program waited
+};
+
+class Headless {
+  public:
+    Headless();
+    ~Headless();
+    Headless(const Headless&) = delete;
+    Headless& operator=(const Headless&) = delete;
+
+    // ---- The script: events happen in the order given, at the virtual time reached so far.
+    Headless& wait_ms(double ms);          // later events happen this much virtual time later
+    Headless& key(uint16_t keystroke);     // one keystroke into the keyboard queue
+    Headless& type(std::string_view text); // ordinary characters as keystrokes ("\r" is Enter)
+    // The pointer moves to a text cell with the buttons held (mouse_button bits) and the shift
+    // state (shift_bit bits), which also becomes the keyboard's shift byte. The driver's reset
+    // centres the pointer, as a DOS driver does: move it after the program has reset the driver.
+    Headless& mouse(int row, int col, uint16_t buttons = 0, uint8_t shift = 0);
+    Headless& click(int row, int col, uint16_t button, uint8_t shift = 0); // press, then release
+    Headless& shift(uint8_t flags);                                        // the shift byte alone
+    Headless& receive(std::string_view bytes, int com_port = 1); // bytes arrive on the line
+    Headless& signal(int signo);                 // SIGINT, SIGTERM or SIGHUP from the system
+    Headless& stdin_text(std::string_view text); // standard input; it ends after the text
+    // Whenever the bytes the program has sent on the line end with trigger, reply arrives
+    // (after delay_ms of virtual time). Rules are tried in the order given, each may fire again.
+    Headless& reply_to(std::string trigger, std::string reply, double delay_ms = 0,
+                       int com_port = 1);
+    // Let wire_com_port attach real lines (the built-in modem, a serial device).
+    Headless& use_real_lines(bool on = true);
+    // The virtual time the program may spend waiting on ticks after the script's last event
+    // before the run ends as exhausted (default 60 s).
+    Headless& tick_wait_limit_ms(double ms);
+
+    // ---- Running. Returns when the program exits or the script is exhausted.
+    RunResult run(const std::function<void()>& program);
+
+    // ---- What the program did.
+    // Cells as text memory holds them: on page 0 a shown mouse pointer stands in its cell (as the
+    // program sees it through video_memory_word); stored_cell gives the cell beneath.
+    Cell cell(int page, int row, int col) const;
+    Cell stored_cell(int page, int row, int col) const;
+    std::string row_text(int page, int row) const; // 80 characters, code page 437 bytes
+    std::string screen_text(int page) const;       // 25 rows joined with '\n'
+    int cursor_row(int page) const;
+    int cursor_col(int page) const;
+    int shown_page() const;
+    int video_mode() const;
+    int bells() const;
+    std::string out() const;                  // what went to standard output (real or console)
+    std::string err() const;                  // what went to standard error
+    std::string sent(int com_port = 1) const; // bytes the program sent on the line
+    const std::vector<PortAccess>& port_log() const; // port accesses, logged from the start
+    std::string wired(int com_port = 1) const;       // the last wire_com_port request ("" if none)
+    double virtual_ms() const;
+    std::string dir() const;                              // the temporary working directory
+    std::string read_file(const std::string& name) const; // a file in dir(), "" if none
+    void write_file(const std::string& name, std::string_view bytes) const;
+
+    Machine& machine();
+    // The scripted line wired to a COM port, or nullptr once wire_com_port attached another.
+    ScriptedLine* line(int com_port);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace pc

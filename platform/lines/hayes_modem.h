@@ -1,0 +1,109 @@
+// The built-in Hayes modem: a Line that takes AT commands from the PC and dials over TCP,
+// speaking telnet to the far end when it opens with telnet (platform/telnet_session.h).
+//
+// Modes: command (AT commands, echo, results), dialling (a call under way), online (data both
+// ways), and online command (after the escape, with the call kept).
+//
+// Timing, on the machine's clock: the result of a dial comes no sooner than min_dial_ns after the
+// dial command's CR, however fast TCP succeeds or fails, as a real modem needs seconds to dial and
+// train; what the far end sends meanwhile is held and passed on after CONNECT. A call not made
+// within S7 seconds ends with NO CARRIER. Any byte from the PC while dialling abandons the call
+// (NO CARRIER at once). The escape is S2 ('+') three times, with S12 fiftieths of a second of
+// silence before and after and no longer gaps between; the '+' characters go to the far end.
+//
+// Nothing received is lost: bytes wait in the modem until the UART takes them, and the modem
+// reads from TCP only while it has room, so TCP holds the far end back.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/lines/hayes_commands.h"
+#include "platform/pc/line.h"
+#include "platform/lines/tcp_link.h"
+#include "platform/lines/telnet_session.h"
+#include "platform/pc/uart_8250.h"
+
+namespace pc {
+
+class HayesModem : public Line, public ModemStatusSource, private ModemActions {
+  public:
+    using Clock = std::function<int64_t()>;
+    static constexpr int64_t min_dial_ns = 2'000'000'000;
+    static constexpr uint16_t default_port = 23;
+    // Received bytes the modem keeps before it leaves the rest in TCP.
+    static constexpr size_t receive_room = 16384;
+    // Bytes queued for TCP before the modem holds the UART's transmitter.
+    static constexpr size_t send_room = 65536;
+
+    explicit HayesModem(Clock clock);
+    ~HayesModem() override;
+
+    int peek_received() override;
+    void take_received() override;
+    bool ready_to_send() override;
+    void send(uint8_t byte) override;
+    void set_format(const LineFormat& format) override;
+    void set_modem_control(bool dtr, bool rts) override;
+    void service(int64_t now_ns) override;
+    void add_wait(WaitSet& wait) override;
+    uint8_t modem_status_inputs() override;
+
+    enum class Mode { command, dialling, online, online_command };
+    Mode mode() const { return mode_; }
+    const ModemSettings& current_settings() const { return settings_; }
+    bool speaks_telnet() const { return telnet_ && telnet_->speaks_telnet(); }
+
+  private:
+    // ModemActions
+    ModemSettings& settings() override { return settings_; }
+    void reset() override;
+    void hang_up() override;
+    void dial(std::string_view address) override;
+    void go_online() override;
+    void answer() override;
+    void information(std::string_view text) override;
+
+    void command_byte(uint8_t byte);
+    void run_line(const std::string& line);
+    void online_byte(uint8_t byte);
+    void give(ModemResult result);
+    void give_text(const std::string& text);
+    void end_call(bool say_no_carrier);
+    void connect_now();
+    void read_network();
+    void check_dial(int64_t now);
+    void check_escape(int64_t now);
+    bool call_alive() const;
+
+    Clock clock_;
+    ModemSettings settings_;
+    Mode mode_ = Mode::command;
+    unsigned rate_bps_ = 1200;
+    bool dtr_ = false;
+
+    std::deque<uint8_t> to_pc_; // what the UART takes next: echoes, results, data
+    std::deque<uint8_t> held_;  // far-end data while not online (dialling, online command)
+
+    // The command line being typed.
+    enum class LineState { idle, got_a, body };
+    LineState line_state_ = LineState::idle;
+    std::string line_;
+    bool line_overflow_ = false;
+    std::string last_line_; // for A/
+
+    std::unique_ptr<TcpLink> link_;
+    std::unique_ptr<TelnetSession> telnet_;
+    int64_t dial_cr_ns_ = 0;
+    bool dial_failed_ = false; // no address could be used: NO CARRIER at the dial's time
+
+    // The escape: the time of the last byte from the PC while online, and the run of '+'.
+    int64_t last_data_ns_ = 0;
+    int plus_run_ = 0;
+    int64_t last_plus_ns_ = 0;
+};
+
+} // namespace pc

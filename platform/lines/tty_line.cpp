@@ -1,0 +1,294 @@
+#include "platform/lines/tty_line.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace pc {
+
+namespace {
+
+constexpr const char* lock_dir = "/var/lock";
+constexpr size_t read_chunk = 4096;
+constexpr size_t send_room = 4096;
+
+struct Speed {
+    unsigned baud;
+    speed_t code;
+};
+constexpr Speed speeds[] = {
+    {50, B50},       {75, B75},         {110, B110},   {134, B134},     {150, B150},
+    {200, B200},     {300, B300},       {600, B600},   {1200, B1200},   {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600}, {19200, B19200}, {38400, B38400},
+    {57600, B57600}, {115200, B115200},
+};
+
+struct DataBits {
+    int bits;
+    tcflag_t flag;
+};
+constexpr DataBits data_bit_flags[] = {{5, CS5}, {6, CS6}, {7, CS7}, {8, CS8}};
+
+// Lines still open, so an exit that skips the destructors still puts the devices back.
+std::mutex live_mutex;
+std::vector<TtyLine*>& live_lines() {
+    static std::vector<TtyLine*> lines;
+    return lines;
+}
+void restore_live_lines() {
+    std::lock_guard<std::mutex> lock(live_mutex);
+    for (TtyLine* line : live_lines()) line->restore();
+}
+
+std::string reason() {
+    return std::strerror(errno);
+}
+
+// /dev/ttyUSB0 → LCK..ttyUSB0, /dev/pts/3 → LCK..pts_3; a symbolic link names its device.
+std::string lock_name_for(const std::string& path) {
+    char real[PATH_MAX];
+    std::string name = realpath(path.c_str(), real) ? std::string(real) : path;
+    if (name.rfind("/dev/", 0) == 0) name = name.substr(5);
+    std::replace(name.begin(), name.end(), '/', '_');
+    return std::string(lock_dir) + "/LCK.." + name;
+}
+
+// The PID in a UUCP lock file: ten ASCII columns, or the old binary int.
+long lock_owner(const std::string& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[32] = {};
+    ssize_t n = read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n == sizeof(int) && (text[0] < ' ' || text[0] > '9')) {
+        int binary = 0;
+        std::memcpy(&binary, text, sizeof binary);
+        return binary;
+    }
+    return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
+bool process_alive(long pid) {
+    return pid > 0 && (kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Makes the UUCP lock file; "" and true when the directory is not ours to write.
+bool make_lock_file(const std::string& path, std::string& made, std::string& error) {
+    made.clear();
+    if (access(lock_dir, W_OK) != 0) return true;
+    std::string file = lock_name_for(path);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            char text[16];
+            int len = std::snprintf(text, sizeof text, "%10ld\n", long(getpid()));
+            bool ok = write(fd, text, size_t(len)) == len;
+            ::close(fd);
+            if (!ok) {
+                unlink(file.c_str());
+                error = path + ": cannot write the lock file " + file;
+                return false;
+            }
+            made = file;
+            return true;
+        }
+        if (errno != EEXIST) {
+            error = path + ": cannot create the lock file " + file + ": " + reason();
+            return false;
+        }
+        long owner = lock_owner(file);
+        if (process_alive(owner) && owner != long(getpid())) {
+            error =
+                path + ": in use by process " + std::to_string(owner) + " (lock file " + file + ")";
+            return false;
+        }
+        unlink(file.c_str()); // stale: its process has gone
+    }
+    error = path + ": cannot replace the stale lock file " + file;
+    return false;
+}
+
+} // namespace
+
+speed_t TtyLine::speed_for(unsigned baud) {
+    const Speed* best = &speeds[0];
+    for (const auto& s : speeds) {
+        if ((s.baud > baud ? s.baud - baud : baud - s.baud) <
+            (best->baud > baud ? best->baud - baud : baud - best->baud))
+            best = &s;
+    }
+    return best->code;
+}
+
+std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot open: " + reason();
+        return nullptr;
+    }
+    termios original{};
+    if (tcgetattr(fd, &original) != 0) {
+        error = path + ": not a serial device: " + reason();
+        ::close(fd);
+        return nullptr;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = path + (errno == EWOULDBLOCK ? std::string(": in use by another program")
+                                             : ": cannot lock: " + reason());
+        ::close(fd);
+        return nullptr;
+    }
+    std::string lock_file;
+    if (!make_lock_file(path, lock_file, error)) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<TtyLine> line(new TtyLine());
+    line->path_ = path;
+    line->fd_ = fd;
+    line->lock_file_ = lock_file;
+    line->original_ = original;
+    line->current_ = original;
+    cfmakeraw(&line->current_);
+    line->current_.c_cflag |= CLOCAL | CREAD;
+    line->current_.c_cflag &= ~tcflag_t(HUPCL | CRTSCTS);
+    line->current_.c_iflag &= ~tcflag_t(IXON | IXOFF | IXANY);
+    line->current_.c_cc[VMIN] = 1;
+    line->current_.c_cc[VTIME] = 0;
+    line->commit();
+    {
+        // The list is made before the exit handler is registered, so it outlives the handler.
+        static std::once_flag registered;
+        std::call_once(registered, [] {
+            (void)live_lines();
+            std::atexit(restore_live_lines);
+        });
+        std::lock_guard<std::mutex> lock(live_mutex);
+        live_lines().push_back(line.get());
+    }
+    return line;
+}
+
+TtyLine::~TtyLine() {
+    {
+        std::lock_guard<std::mutex> lock(live_mutex);
+        auto& lines = live_lines();
+        lines.erase(std::remove(lines.begin(), lines.end(), this), lines.end());
+    }
+    flush();
+    restore();
+    if (fd_ >= 0) ::close(fd_);
+    if (!lock_file_.empty()) unlink(lock_file_.c_str());
+}
+
+void TtyLine::restore() {
+    if (restored_ || fd_ < 0) return;
+    restored_ = true;
+    termios back = original_;
+    back.c_cflag &= ~tcflag_t(HUPCL); // DTR stays as the program left it
+    tcsetattr(fd_, TCSANOW, &back);
+}
+
+void TtyLine::commit() {
+    tcsetattr(fd_, TCSANOW, &current_);
+}
+
+void TtyLine::set_format(const LineFormat& format) {
+    speed_t speed = speed_for(format.baud);
+    cfsetispeed(&current_, speed);
+    cfsetospeed(&current_, speed);
+    current_.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CSTOPB);
+#ifdef CMSPAR
+    current_.c_cflag &= ~tcflag_t(CMSPAR);
+#endif
+    tcflag_t size = CS8;
+    for (const auto& d : data_bit_flags) {
+        if (d.bits == format.data_bits) size = d.flag;
+    }
+    current_.c_cflag |= size;
+    switch (format.parity) {
+    case 'O': current_.c_cflag |= PARENB | PARODD; break;
+    case 'E': current_.c_cflag |= PARENB; break;
+#ifdef CMSPAR
+    case 'M': current_.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 'S': current_.c_cflag |= PARENB | CMSPAR; break;
+#endif
+    default: break;
+    }
+    if (format.stop_bits == 2) current_.c_cflag |= CSTOPB;
+    commit();
+}
+
+void TtyLine::set_modem_control(bool dtr, bool rts) {
+    int bits = 0;
+    if (ioctl(fd_, TIOCMGET, &bits) != 0) return; // a pty has no modem lines
+    bits = dtr ? bits | TIOCM_DTR : bits & ~TIOCM_DTR;
+    bits = rts ? bits | TIOCM_RTS : bits & ~TIOCM_RTS;
+    ioctl(fd_, TIOCMSET, &bits);
+}
+
+uint8_t TtyLine::modem_status_inputs() {
+    int bits = 0;
+    if (ioctl(fd_, TIOCMGET, &bits) != 0) return 0x10 | 0x20 | 0x80;
+    uint8_t inputs = 0;
+    if (bits & TIOCM_CTS) inputs |= 0x10;
+    if (bits & TIOCM_DSR) inputs |= 0x20;
+    if (bits & TIOCM_RNG) inputs |= 0x40;
+    if (bits & TIOCM_CAR) inputs |= 0x80;
+    return inputs;
+}
+
+void TtyLine::fill() {
+    if (in_pos_ < in_.size()) return; // read only when the last bytes are all taken
+    in_.resize(read_chunk);
+    in_pos_ = 0;
+    ssize_t n = read(fd_, in_.data(), in_.size());
+    in_.resize(n > 0 ? size_t(n) : 0);
+}
+
+int TtyLine::peek_received() {
+    fill();
+    return in_pos_ < in_.size() ? in_[in_pos_] : -1;
+}
+
+void TtyLine::take_received() {
+    if (in_pos_ < in_.size()) ++in_pos_;
+}
+
+bool TtyLine::ready_to_send() {
+    flush();
+    return out_.size() < send_room;
+}
+
+void TtyLine::send(uint8_t byte) {
+    out_.push_back(byte);
+    flush();
+}
+
+void TtyLine::flush() {
+    if (out_.empty() || fd_ < 0) return;
+    ssize_t n = write(fd_, out_.data(), out_.size());
+    if (n > 0) out_.erase(out_.begin(), out_.begin() + n);
+}
+
+void TtyLine::service(int64_t) {
+    flush();
+    fill();
+}
+
+void TtyLine::add_wait(WaitSet& wait) {
+    if (in_pos_ >= in_.size()) wait.readable(fd_);
+    if (!out_.empty()) wait.writable(fd_);
+}
+
+} // namespace pc

@@ -1,0 +1,61 @@
+// The I/O port space of the virtual PC: one 8250 UART per COM port at 0x3F8, 0x2F8, 0x3E8 and
+// 0x3E0, and the 8259 interrupt controller at 0x20 (end of interrupt) and 0x21 (mask). Ports
+// nobody decodes read as 0xFF. Every read and write can be logged for tests.
+//
+// At each request of the program the machine calls service(): the lines move their bytes, and a
+// UART whose received-data interrupt is enabled, reaches its IRQ line (OUT2) and is not masked or
+// still waiting for its end of interrupt makes the machine run the vector of its IRQ
+// (8 + IRQ: 0Ch for IRQ 4, 0Bh for IRQ 3) through Interrupts::raise.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/pc/line.h"
+#include "platform/pc/wait_set.h"
+
+namespace pc {
+
+class Machine;
+
+struct PortAccess {
+    bool write;
+    uint16_t port;
+    uint8_t value;
+};
+
+class IoPorts {
+public:
+    explicit IoPorts(Machine& machine);
+    ~IoPorts();
+
+    uint8_t in(uint16_t port);
+    void out(uint16_t port, uint8_t value);
+
+    // Wire a COM port (1 to 4) to a line; the previous line is dropped.
+    void attach(int com_port, std::unique_ptr<Line> line);
+    Line* line(int com_port);
+
+    // Run what is due: line I/O and received-data interrupts.
+    void service(int64_t now_ns);
+    void add_wait(WaitSet& wait);
+
+    // What wire_com_port asked for each COM port, and whether it may attach real lines (the
+    // headless harness keeps its scripted lines unless a test asks for real ones).
+    void set_real_lines(bool allowed);
+    bool real_lines() const;
+    void note_wired(int com_port, const char* where);
+    const char* wired(int com_port) const; // "" when never asked
+
+    // The log of port accesses, off until a test turns it on.
+    void set_logging(bool on);
+    const std::vector<PortAccess>& log() const;
+    void clear_log();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace pc

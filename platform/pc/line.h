@@ -1,0 +1,43 @@
+// What a UART is wired to: the built-in modem, a serial device, or a scripted line in tests.
+//
+// The UART takes the next received byte from its line only after the program has read the last
+// one from the receive buffer, so a line holds back whatever the program has not taken yet (in
+// its own buffer, in TCP, in the tty driver). Nothing received is ever dropped.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc/wait_set.h"
+
+namespace pc {
+
+struct LineFormat {
+    unsigned baud = 1200; // from the divisor latch: 115200 / divisor
+    int data_bits = 8;    // 5 to 8
+    char parity = 'N';    // 'N', 'O', 'E', 'M' (mark) or 'S' (space)
+    int stop_bits = 1;    // 1 or 2
+};
+
+class Line {
+public:
+    virtual ~Line() = default;
+
+    // The next received byte, without taking it; -1 when none is waiting.
+    virtual int peek_received() = 0;
+    // The UART has taken the byte peek_received gave.
+    virtual void take_received() = 0;
+    // Whether the line can accept a byte now (the transmit holding register empties into it).
+    virtual bool ready_to_send() { return true; }
+    virtual void send(uint8_t byte) = 0;
+
+    // The program reprogrammed the UART: speed and frame, or the modem-control outputs.
+    virtual void set_format(const LineFormat&) {}
+    virtual void set_modem_control(bool /*dtr*/, bool /*rts*/) {}
+
+    // Let time pass: network I/O, a modem's dial and guard timers. now_ns is the machine's clock.
+    virtual void service(int64_t /*now_ns*/) {}
+    // What to wake an idle machine for.
+    virtual void add_wait(WaitSet&) {}
+};
+
+} // namespace pc

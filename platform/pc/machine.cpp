@@ -1,0 +1,257 @@
+#include "platform/pc/machine.h"
+
+#include <cassert>
+
+#include "platform/pc/dos_console.h"
+#include "platform/pc/dos_files.h"
+#include "platform/pc/front_end.h"
+#include "platform/pc/idle_detector.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/io_ports.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/mouse_driver.h"
+#include "platform/pc/text_video.h"
+#include "platform/pc/timer_tick.h"
+
+namespace pc {
+
+namespace {
+
+Machine* current_machine = nullptr;
+
+constexpr uint8_t tick_vector = 0x1C;
+constexpr size_t max_pending_stderr = 64 * 1024;
+constexpr size_t max_closing_output = 4096;
+
+bool hardware_vector(uint8_t vector) {
+    return vector >= 0x08 && vector <= 0x0F;
+}
+
+} // namespace
+
+struct Machine::Impl {
+    Impl(Machine& self, FrontEnd& front)
+        : front(front), console(video, [&self] { self.ring_bell(); }), mouse(video),
+          interrupts(Interrupts::Events{[this] { io.out(0x20, 0x20); },
+                                        [this](uint8_t vector) {
+                                            if (hardware_vector(vector))
+                                                idle.hardware_interrupt();
+                                            else
+                                                idle.activity();
+                                        }}),
+          io(self), timer(front.now_ns()), service_every(front.requests_per_service()) {}
+
+    FrontEnd& front;
+    TextVideo video;
+    Console console;
+    Keyboard keyboard;
+    MouseDriver mouse;
+    Interrupts interrupts;
+    DosFiles files;
+    IoPorts io;
+    TimerTick timer;
+    IdleDetector idle;
+
+    bool screen_started = false;
+    std::string pending_stderr;
+    std::string closing;
+    int bells = 0;
+    uint64_t notified_generation = 0;
+    const int service_every;
+    int requests_since_service = 0;
+    Machine* previous = nullptr; // the machine that was current before this one
+};
+
+Machine::Machine(FrontEnd& front) : impl_(std::make_unique<Impl>(*this, front)) {
+    impl_->previous = current_machine;
+    current_machine = this;
+}
+
+Machine::~Machine() {
+    if (current_machine == this) current_machine = impl_->previous;
+}
+
+Machine& Machine::current() {
+    assert(current_machine && "no machine: a front end must create one before the program runs");
+    return *current_machine;
+}
+
+FrontEnd& Machine::front() {
+    return impl_->front;
+}
+TextVideo& Machine::video() {
+    return impl_->video;
+}
+Console& Machine::console() {
+    return impl_->console;
+}
+Keyboard& Machine::keyboard() {
+    return impl_->keyboard;
+}
+MouseDriver& Machine::mouse() {
+    return impl_->mouse;
+}
+Interrupts& Machine::interrupts() {
+    return impl_->interrupts;
+}
+DosFiles& Machine::files() {
+    return impl_->files;
+}
+IoPorts& Machine::io() {
+    return impl_->io;
+}
+
+int64_t Machine::now_ns() {
+    return impl_->front.now_ns();
+}
+
+void Machine::key_arrived(uint16_t keystroke) {
+    if (!impl_->keyboard.push(keystroke)) ring_bell(); // the BIOS beeps at a full buffer
+    note_activity(); // a program about to be put to sleep has something to find
+}
+
+void Machine::shift_state(uint8_t flags) {
+    impl_->keyboard.set_shift(flags);
+}
+
+void Machine::mouse_report(int x, int y, uint16_t buttons) {
+    impl_->mouse.report(x, y, buttons);
+    note_activity();
+}
+
+void Machine::break_signal() {
+    impl_->interrupts.request_break();
+}
+
+Machine::ShownCell Machine::shown_cell(int row, int col) {
+    const TextVideo::Cell c = impl_->video.shown_cell(row, col);
+    return ShownCell{c.ch, c.attr};
+}
+int Machine::shown_page() {
+    return impl_->video.shown_page();
+}
+int Machine::cursor_row() {
+    return impl_->video.cursor_row(0);
+}
+int Machine::cursor_col() {
+    return impl_->video.cursor_col(0);
+}
+uint64_t Machine::screen_generation() {
+    return impl_->video.generation();
+}
+
+void Machine::request() {
+    impl_->closing.clear();
+    stdout_request();
+}
+
+void Machine::stdout_request() {
+    Impl& m = *impl_;
+    // A receive handler's own port requests: interrupts are off until it returns.
+    if (m.interrupts.in_hardware_handler()) return;
+    // Reading the clock and looking at the input and the lines costs more than most requests
+    // themselves; a busy program has them done every few requests, which delays an interrupt by
+    // nanoseconds. A break noted meanwhile (Ctrl-C found by the input status) is run at once.
+    if (++m.requests_since_service < m.service_every && !m.interrupts.break_pending()) return;
+    look_at_everything();
+}
+
+void Machine::look_at_everything() {
+    Impl& m = *impl_;
+    m.requests_since_service = 0;
+    if (m.video.generation() != m.notified_generation) {
+        m.notified_generation = m.video.generation();
+        m.front.screen_changed(*this);
+    }
+    m.front.poll_input(*this);
+    const int64_t now = now_ns();
+    for (int64_t due = m.timer.take_due(now); due > 0; --due) m.interrupts.raise(tick_vector);
+    m.io.service(now); // not entered again from the handlers' own port requests
+    m.interrupts.run_pending_break();
+}
+
+void Machine::note_activity() {
+    impl_->idle.activity();
+}
+
+void Machine::note_idle_poll(bool waits_on_ticks) {
+    Impl& m = *impl_;
+    if (!m.idle.idle_poll(waits_on_ticks)) return;
+    if (m.interrupts.break_pending()) return; // the break runs at the very next request
+    // A busy program's requests skip the look at the clock, the input and the lines now and
+    // then; before the machine sleeps it takes that look, and whatever it finds keeps it awake.
+    if (m.requests_since_service != 0) {
+        look_at_everything();
+        if (m.idle.idle_polls() == 0 || m.interrupts.break_pending()) return;
+    }
+    WaitSet wait;
+    m.io.add_wait(wait);
+    if (m.idle.waits_on_ticks()) wait.due_at(m.timer.next_due_ns());
+    if (m.video.generation() != m.notified_generation) {
+        m.notified_generation = m.video.generation();
+        m.front.screen_changed(*this);
+    }
+    m.front.sleep(*this, wait);
+    // Whatever woke the machine (a byte now waiting in a UART, a key), the program gets a fresh
+    // run of polls to find it before it can be put to sleep again, and its next request looks.
+    m.idle.activity();
+    m.requests_since_service = m.service_every;
+}
+
+void Machine::use_screen() {
+    if (impl_->screen_started) return;
+    impl_->screen_started = true;
+    impl_->front.start_screen(*this);
+}
+
+bool Machine::screen_started() const {
+    return impl_->screen_started;
+}
+
+void Machine::write_std(int handle, const void* bytes, size_t count) {
+    Impl& m = *impl_;
+    if (!m.screen_started) {
+        m.front.write_real(handle, bytes, count);
+    } else if (handle == 1) {
+        // Standard output is a text-mode stream, as a DOS program's stdout is: every LF reaches
+        // the console as CR LF, so each line starts at column 0.
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        for (size_t i = 0; i < count; ++i) {
+            if (p[i] == '\n') m.console.put('\r');
+            m.console.put(p[i]);
+        }
+        m.front.console_output(bytes, count);
+        m.closing.append(static_cast<const char*>(bytes), count);
+        if (m.closing.size() > max_closing_output) {
+            m.closing.erase(0, m.closing.size() - max_closing_output);
+        }
+    } else {
+        const size_t room =
+            max_pending_stderr - std::min(max_pending_stderr, m.pending_stderr.size());
+        m.pending_stderr.append(static_cast<const char*>(bytes), std::min(count, room));
+    }
+    note_activity();
+}
+
+const std::string& Machine::pending_stderr() const {
+    return impl_->pending_stderr;
+}
+const std::string& Machine::closing_output() const {
+    return impl_->closing;
+}
+
+void Machine::ring_bell() {
+    ++impl_->bells;
+    impl_->front.bell();
+}
+
+int Machine::bell_count() const {
+    return impl_->bells;
+}
+
+void Machine::raise_break_now() {
+    impl_->interrupts.request_break();
+    impl_->interrupts.run_pending_break();
+}
+
+} // namespace pc

@@ -1,0 +1,130 @@
+#include "platform/pc/text_video.h"
+
+#include <algorithm>
+
+namespace pc {
+
+TextVideo::TextVideo() {
+    set_mode(3);
+}
+
+void TextVideo::set_mode(uint8_t mode) {
+    mode_ = mode & 7;
+    for (Page& page : pages_) {
+        page.cells.fill(Cell{});
+        page.cursor_row = 0;
+        page.cursor_col = 0;
+    }
+    shown_ = 0;
+    ++generation_;
+}
+
+void TextVideo::set_cursor(int page, int row, int col) {
+    if (!valid_page(page)) return;
+    Page& p = pages_[page];
+    if (p.cursor_row == row && p.cursor_col == col) return;
+    p.cursor_row = row;
+    p.cursor_col = col;
+    if (page == 0) ++generation_;
+}
+
+int TextVideo::cursor_row(int page) const {
+    return valid_page(page) ? pages_[page].cursor_row : 0;
+}
+int TextVideo::cursor_col(int page) const {
+    return valid_page(page) ? pages_[page].cursor_col : 0;
+}
+
+void TextVideo::select_page(int page) {
+    if (!valid_page(page) || page == shown_) return;
+    shown_ = page;
+    ++generation_;
+}
+
+void TextVideo::scroll(int page, int lines, uint8_t blank, int top, int left, int bottom,
+                       int right) {
+    if (!valid_page(page)) return;
+    bottom = std::min(bottom, rows - 1);
+    right = std::min(right, cols - 1);
+    top = std::max(top, 0);
+    left = std::max(left, 0);
+    if (top > bottom || left > right) return;
+    const int height = bottom - top + 1;
+    const int shift = std::min(lines < 0 ? -lines : lines, height);
+    const bool up = lines >= 0;
+    const int by = shift == 0 ? height : shift;
+    auto& cells = pages_[page].cells;
+    const int width = right - left + 1;
+    // Walk in the direction that never reads a row already overwritten; a row at a time, since a
+    // scrolling console moves 2000 cells a line.
+    for (int i = 0; i < height; ++i) {
+        const int row = up ? top + i : bottom - i;
+        const int from = up ? row + by : row - by;
+        const bool keeps = up ? from <= bottom : from >= top;
+        Cell* to = &cells[size_t(row * cols + left)];
+        if (keeps)
+            std::copy_n(&cells[size_t(from * cols + left)], width, to);
+        else
+            std::fill_n(to, width, Cell{' ', blank});
+    }
+    touched(page);
+}
+
+void TextVideo::write_at_cursor(int page, uint8_t ch, uint8_t attr, int count) {
+    if (!valid_page(page) || count <= 0) return;
+    const Page& p = pages_[page];
+    if (!on_screen(p.cursor_row, p.cursor_col)) return;
+    const int start = p.cursor_row * cols + p.cursor_col;
+    const int end = std::min(start + count, rows * cols);
+    std::fill(pages_[page].cells.begin() + start, pages_[page].cells.begin() + end, Cell{ch, attr});
+    touched(page);
+}
+
+TextVideo::Cell TextVideo::cell(int page, int row, int col) const {
+    if (!valid_page(page) || !on_screen(row, col)) return Cell{};
+    return pages_[page].cells[row * cols + col];
+}
+
+void TextVideo::put(int page, int row, int col, Cell cell) {
+    if (!valid_page(page) || !on_screen(row, col)) return;
+    pages_[page].cells[row * cols + col] = cell;
+    touched(page);
+}
+
+TextVideo::Cell TextVideo::with_pointer(int row, int col, Cell stored) const {
+    if (!pointer_.shown || row != pointer_.row || col != pointer_.col) return stored;
+    const uint16_t word = uint16_t(stored.attr << 8 | stored.ch);
+    const uint16_t drawn = (word & pointer_.screen_mask) ^ pointer_.cursor_mask;
+    return Cell{uint8_t(drawn & 0xFF), uint8_t(drawn >> 8)};
+}
+
+uint16_t TextVideo::memory_word(uint16_t offset) const {
+    const int index = offset / 2;
+    if (index >= rows * cols) return uint16_t(blank_attr << 8 | ' ');
+    const Cell c = with_pointer(index / cols, index % cols, pages_[0].cells[index]);
+    const uint16_t word = uint16_t(c.attr << 8 | c.ch);
+    // An odd offset reads the word that straddles two cells, as memory would.
+    if (offset % 2 == 0) return word;
+    const uint16_t next = index + 1 < rows * cols ? memory_word(uint16_t(offset + 1)) : 0x0720;
+    return uint16_t((word >> 8) | (next & 0xFF) << 8);
+}
+
+TextVideo::Cell TextVideo::shown_cell(int row, int col) const {
+    const Cell stored = cell(shown_, row, col);
+    return shown_ == 0 ? with_pointer(row, col, stored) : stored;
+}
+
+void TextVideo::set_pointer(const Pointer& pointer) {
+    const Pointer& old = pointer_;
+    if (old.shown == pointer.shown && old.row == pointer.row && old.col == pointer.col &&
+        old.screen_mask == pointer.screen_mask && old.cursor_mask == pointer.cursor_mask)
+        return;
+    pointer_ = pointer;
+    if (shown_ == 0) ++generation_;
+}
+
+void TextVideo::touched(int page) {
+    if (page == shown_) ++generation_;
+}
+
+} // namespace pc

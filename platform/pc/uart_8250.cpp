@@ -1,0 +1,205 @@
+#include "platform/pc/uart_8250.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t dlab = 0x80;
+constexpr uint8_t ier_received_data = 0x01;
+constexpr uint8_t ier_thr_empty = 0x02;
+
+// Interrupt identification values (bit 0 clear: an interrupt is pending).
+constexpr uint8_t iir_none = 0x01;
+constexpr uint8_t iir_thr_empty = 0x02;
+constexpr uint8_t iir_received_data = 0x04;
+
+// Line-control parity field (bits 3 to 5) to the frame's parity: enable, even select, stick.
+struct ParityCode {
+    uint8_t bits;
+    char parity;
+};
+constexpr ParityCode parity_codes[] = {
+    {0x08, 'O'},
+    {0x18, 'E'},
+    {0x28, 'M'},
+    {0x38, 'S'},
+};
+
+} // namespace
+
+LineFormat line_format_of(uint16_t divisor, uint8_t line_control) {
+    LineFormat f;
+    f.baud = divisor == 0 ? 0 : uart_reference_hz / divisor;
+    f.data_bits = 5 + (line_control & 0x03);
+    f.stop_bits = (line_control & 0x04) ? 2 : 1;
+    f.parity = 'N';
+    for (const auto& code : parity_codes) {
+        if ((line_control & 0x38) == code.bits) f.parity = code.parity;
+    }
+    return f;
+}
+
+void Uart8250::attach(Line* line) {
+    line_ = line;
+    format_given_ = false;
+    control_given_ = false;
+    if (line_ == nullptr) return;
+    // A line wired after the program set the port up learns the state at once.
+    if (divisor_ != 0 && !(lcr_ & dlab)) apply_format();
+    if (mcr_ != 0) write(uart_reg::modem_control, mcr_);
+}
+
+uint8_t Uart8250::read(int offset) {
+    switch (offset & 7) {
+    case uart_reg::data:
+        if (lcr_ & dlab) return uint8_t(divisor_ & 0xFF);
+        fetch_received();
+        if (rbr_full_) {
+            rbr_full_ = false;
+            ++bytes_read_;
+            uint8_t byte = rbr_;
+            fetch_received(); // the next byte may come in now that the buffer is free
+            return byte;
+        }
+        return rbr_;
+    case uart_reg::interrupt_enable:
+        if (lcr_ & dlab) return uint8_t(divisor_ >> 8);
+        return ier_;
+    case uart_reg::interrupt_id: fetch_received(); return interrupt_identification();
+    case uart_reg::line_control: return lcr_;
+    case uart_reg::modem_control: return mcr_;
+    case uart_reg::line_status: {
+        fetch_received();
+        push_transmit();
+        uint8_t lsr = 0;
+        if (rbr_full_) lsr |= lsr_bit::data_ready;
+        if (!thr_full_) lsr |= lsr_bit::thr_empty | lsr_bit::transmitter_empty;
+        return lsr;
+    }
+    case uart_reg::modem_status: {
+        uint8_t inputs = modem_status_now();
+        uint8_t changed = inputs ^ last_msr_inputs_;
+        uint8_t deltas = uint8_t((changed & 0xB0) >> 4);                   // DCTS, DDSR, DDCD
+        if ((last_msr_inputs_ & 0x40) && !(inputs & 0x40)) deltas |= 0x04; // ring ended
+        last_msr_inputs_ = inputs;
+        return uint8_t(inputs | deltas);
+    }
+    default: return scratch_;
+    }
+}
+
+void Uart8250::write(int offset, uint8_t value) {
+    switch (offset & 7) {
+    case uart_reg::data:
+        if (lcr_ & dlab) {
+            divisor_ = uint16_t((divisor_ & 0xFF00) | value);
+            return;
+        }
+        thr_ = value;
+        thr_full_ = true;
+        thre_pending_ = false;
+        push_transmit();
+        return;
+    case uart_reg::interrupt_enable:
+        if (lcr_ & dlab) {
+            divisor_ = uint16_t((divisor_ & 0x00FF) | (value << 8));
+            return;
+        }
+        // Enabling the transmit interrupt with the register already empty raises it at once.
+        if ((value & ier_thr_empty) && !(ier_ & ier_thr_empty) && !thr_full_) thre_pending_ = true;
+        ier_ = value & 0x0F;
+        return;
+    case uart_reg::interrupt_id: return; // no FIFO on the 8250
+    case uart_reg::line_control:
+        lcr_ = value;
+        if (!(lcr_ & dlab)) apply_format();
+        return;
+    case uart_reg::modem_control: {
+        mcr_ = value & 0x1F;
+        bool dtr = (mcr_ & mcr_bit::dtr) != 0;
+        bool rts = (mcr_ & mcr_bit::rts) != 0;
+        if (line_ && (!control_given_ || dtr != given_dtr_ || rts != given_rts_)) {
+            line_->set_modem_control(dtr, rts);
+            control_given_ = true;
+            given_dtr_ = dtr;
+            given_rts_ = rts;
+        }
+        return;
+    }
+    case uart_reg::line_status:
+    case uart_reg::modem_status: return; // factory test registers: writes change nothing
+    default: scratch_ = value; return;
+    }
+}
+
+void Uart8250::fetch_received() {
+    if (rbr_full_) return;
+    if (mcr_ & mcr_bit::loopback) {
+        if (!loop_byte_full_) return;
+        rbr_ = loop_byte_;
+        loop_byte_full_ = false;
+        rbr_full_ = true;
+        return;
+    }
+    if (line_ == nullptr) return;
+    int byte = line_->peek_received();
+    if (byte < 0) return;
+    line_->take_received();
+    rbr_ = uint8_t(byte);
+    rbr_full_ = true;
+}
+
+void Uart8250::push_transmit() {
+    if (!thr_full_) return;
+    if (mcr_ & mcr_bit::loopback) {
+        // The transmitter feeds the receiver; a byte not yet read back holds the next one.
+        if (loop_byte_full_) return;
+        loop_byte_ = thr_;
+        loop_byte_full_ = true;
+    } else if (line_ != nullptr) {
+        if (!line_->ready_to_send()) return;
+        line_->send(thr_);
+    }
+    // With nothing wired the byte leaves into the void, as from a card with no cable.
+    thr_full_ = false;
+    if (ier_ & ier_thr_empty) thre_pending_ = true;
+    fetch_received();
+}
+
+void Uart8250::apply_format() {
+    if (line_ == nullptr || divisor_ == 0) return;
+    LineFormat f = line_format_of(divisor_, lcr_);
+    if (format_given_ && f.baud == given_format_.baud && f.data_bits == given_format_.data_bits &&
+        f.parity == given_format_.parity && f.stop_bits == given_format_.stop_bits)
+        return;
+    line_->set_format(f);
+    given_format_ = f;
+    format_given_ = true;
+}
+
+uint8_t Uart8250::interrupt_identification() {
+    if ((ier_ & ier_received_data) && rbr_full_) return iir_received_data;
+    if ((ier_ & ier_thr_empty) && thre_pending_) {
+        thre_pending_ = false; // reading the identification clears this source
+        return iir_thr_empty;
+    }
+    return iir_none;
+}
+
+uint8_t Uart8250::modem_status_now() const {
+    if (mcr_ & mcr_bit::loopback) {
+        // RTS→CTS, DTR→DSR, OUT1→RI, OUT2→DCD.
+        uint8_t m = 0;
+        if (mcr_ & mcr_bit::rts) m |= 0x10;
+        if (mcr_ & mcr_bit::dtr) m |= 0x20;
+        if (mcr_ & mcr_bit::out1) m |= 0x40;
+        if (mcr_ & mcr_bit::out2) m |= 0x80;
+        return m;
+    }
+    if (line_ == nullptr) return 0;
+    if (auto* source = dynamic_cast<ModemStatusSource*>(line_))
+        return uint8_t(source->modem_status_inputs() & 0xF0);
+    return 0x10 | 0x20 | 0x80;
+}
+
+} // namespace pc

@@ -1,0 +1,230 @@
+// The headless harness: runs, exits, the end of the script, the virtual clock and what it records.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/pc/io_ports.h"
+#include "platform/pc/line.h"
+#include "platform/pc/machine.h"
+#include "platform/pc.h"
+#include "platform/lines/scripted_line.h"
+
+namespace {
+
+using pc::Headless;
+
+void put(const char* text) {
+    pc::dos_write(1, text, std::strlen(text));
+}
+
+TEST(Headless, ExitBecomesAStatus) {
+    Headless h;
+    const pc::RunResult r = h.run([] { pc::dos_exit(7); });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 7);
+    EXPECT_FALSE(r.exhausted);
+}
+
+TEST(Headless, WaitingForAKeyAfterTheScriptEndsIsExhausted) {
+    Headless h;
+    h.type("ab");
+    std::string got;
+    const pc::RunResult r = h.run([&] {
+        for (;;) got.push_back(char(pc::bios_read_key() & 0xFF));
+    });
+    EXPECT_TRUE(r.exhausted);
+    EXPECT_FALSE(r.exited);
+    EXPECT_EQ(got, "ab");
+}
+
+TEST(Headless, StdoutGoesToTheRealStreamUntilTheScreenIsUsed) {
+    Headless h;
+    h.run([] {
+        put("usage\n");
+        pc::dos_write(2, "early\n", 6);
+        pc::bios_set_video_mode(3);
+        put("on screen");
+        pc::dos_write(2, "late\n", 5);
+    });
+    EXPECT_EQ(h.out(), "usage\non screen");
+    EXPECT_EQ(h.err(), "early\nlate\n");
+    EXPECT_EQ(h.machine().pending_stderr(), "late\n");
+    EXPECT_EQ(h.row_text(0, 0).substr(0, 9), "on screen");
+    EXPECT_EQ(h.row_text(0, 1).substr(0, 5), "     "); // the real stream's text is not on screen
+}
+
+TEST(Headless, StandardOutputOnTheConsoleIsInTextMode) {
+    Headless h;
+    h.run([] {
+        pc::bios_set_video_mode(3);
+        put("one\ntwo\r\nthree");
+    });
+    EXPECT_EQ(h.row_text(0, 0).substr(0, 4), "one ");
+    EXPECT_EQ(h.row_text(0, 1).substr(0, 4), "two ");
+    EXPECT_EQ(h.row_text(0, 2).substr(0, 6), "three ");
+    EXPECT_EQ(h.out(), "one\ntwo\r\nthree") << "the bytes the program wrote";
+}
+
+TEST(Headless, ClosingOutputIsTheLastRunOfStandardOutput) {
+    Headless h;
+    h.run([] {
+        pc::bios_set_video_mode(3);
+        put("game text");
+        uint8_t row = 0, col = 0;
+        pc::bios_get_cursor(0, row, col); // any other request ends the run before it
+        put("\n\n*** PROGRAM ");
+        put("TERMINATED ***\n");
+        pc::dos_exit(1);
+    });
+    EXPECT_EQ(h.machine().closing_output(), "\n\n*** PROGRAM TERMINATED ***\n");
+}
+
+TEST(Headless, IdlePollingAdvancesTheVirtualClockToTheNextEvent) {
+    Headless h;
+    h.wait_ms(1500).type("x");
+    double when = -1;
+    h.run([&] {
+        while (!pc::dos_input_status()) {
+        }
+        when = h.virtual_ms();
+        pc::bios_read_key();
+    });
+    EXPECT_NEAR(when, 1500, 1);
+}
+
+TEST(Headless, ATrailingWaitKeepsTheScriptGoing) {
+    Headless h;
+    h.wait_ms(800);
+    const pc::RunResult r = h.run([] {
+        for (;;) pc::dos_input_status();
+    });
+    EXPECT_TRUE(r.exhausted);
+    EXPECT_NEAR(h.virtual_ms(), 800, 1);
+}
+
+TEST(Headless, ClickIsSeenPressedThenReleased) {
+    Headless h;
+    h.click(3, 10, pc::mouse_button::left, pc::shift_bit::left_shift);
+    std::vector<uint16_t> buttons;
+    h.run([&] {
+        for (;;) {
+            uint16_t b = 0, x = 0, y = 0;
+            pc::mouse_driver_status(b, x, y);
+            if (buttons.empty() || buttons.back() != b) buttons.push_back(b);
+            if (b) {
+                EXPECT_EQ(x, 80);
+                EXPECT_EQ(y, 24);
+                EXPECT_EQ(pc::bios_shift_flags(), pc::shift_bit::left_shift);
+            }
+        }
+    });
+    EXPECT_EQ(buttons, (std::vector<uint16_t>{1, 0}));
+}
+
+TEST(Headless, KeysAreTypedAheadButTheLineSpeaksWhenTheProgramWaits) {
+    Headless h;
+    h.type("k").receive("hi"); // in the other order the key would wait behind the bytes
+    bool key_at_start = false;
+    size_t bytes_at_start = 99;
+    h.run([&] {
+        key_at_start = pc::dos_input_status() == 255;
+        bytes_at_start = h.line(1)->waiting();
+        while (h.line(1)->waiting() == 0) pc::release_time_slice();
+    });
+    EXPECT_TRUE(key_at_start);
+    EXPECT_EQ(bytes_at_start, 0u);
+    EXPECT_EQ(h.line(1)->waiting(), 2u);
+}
+
+TEST(Headless, ABusyProgramStillSeesTheClockMove) {
+    Headless h;
+    h.mouse(0, 0, pc::mouse_button::left).wait_ms(50).mouse(0, 0, 0);
+    h.run([] {
+        pc::bios_set_video_mode(3);
+        uint16_t b = 1, x, y;
+        while (b) { // busy: output on every pass, never idle
+            pc::mouse_driver_status(b, x, y);
+            pc::dos_write(1, "\r", 1);
+        }
+    });
+    EXPECT_NEAR(h.virtual_ms(), 50, 1);
+}
+
+TEST(Headless, StdinEndsAfterItsText) {
+    Headless h;
+    h.stdin_text("map\n");
+    std::string got;
+    h.run([&] {
+        for (int c; (c = pc::dos_read_stdin()) >= 0;) got.push_back(char(c));
+    });
+    EXPECT_EQ(got, "map\n");
+}
+
+TEST(Headless, DirIsTheWorkingDirectoryAndGoesAway) {
+    std::string dir;
+    {
+        Headless h;
+        dir = h.dir();
+        h.write_file("a.txt", "hello");
+        h.run([] {
+            const int f = pc::dos_open("A.TXT", "rb");
+            ASSERT_GE(f, 0);
+            EXPECT_EQ(pc::dos_read_byte(f), 'h');
+            pc::dos_close(f);
+        });
+        EXPECT_EQ(h.read_file("a.txt"), "hello");
+        EXPECT_EQ(h.read_file("none.txt"), "");
+    }
+    EXPECT_NE(access(dir.c_str(), F_OK), 0);
+}
+
+// A line on a real descriptor, like a TCP connection: what the pipe brings is read in service().
+struct PipeLine : pc::Line {
+    int fd;
+    std::string got;
+    explicit PipeLine(int read_fd) : fd(read_fd) { fcntl(fd, F_SETFL, O_NONBLOCK); }
+    ~PipeLine() override { close(fd); }
+    int peek_received() override { return -1; }
+    void take_received() override {}
+    void send(uint8_t) override {}
+    void service(int64_t) override {
+        char buf[64];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    }
+    void add_wait(pc::WaitSet& wait) override { wait.readable(fd); }
+};
+
+TEST(Headless, RealDescriptorsArePolledForReal) {
+    Headless h;
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    auto line = std::make_unique<PipeLine>(p[0]);
+    PipeLine* pipe_line = line.get();
+    h.machine().io().attach(1, std::move(line));
+    std::thread far_end([fd = p[1]] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        (void)!write(fd, "hello", 5);
+    });
+    const pc::RunResult r = h.run([&] {
+        while (pipe_line->got != "hello") pc::dos_input_status();
+    });
+    far_end.join();
+    EXPECT_FALSE(r.exhausted);
+    EXPECT_EQ(pipe_line->got, "hello");
+    // With the far end silent and nothing scripted, the run ends as exhausted after a while.
+    const pc::RunResult quiet = h.run([] {
+        for (;;) pc::dos_input_status();
+    });
+    EXPECT_TRUE(quiet.exhausted);
+    close(p[1]);
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// A real serial device: a pty pair made by socat stands in for the cable. stty shows what the
+// line programmed; bytes go both ways; the locks appear and go.
+#include "platform/lines/tty_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+using pc::LineFormat;
+using pc::TtyLine;
+
+namespace {
+
+constexpr int wait_limit_ms = 5000;
+
+// socat -d -d pty,raw,echo=0 pty,raw,echo=0, and the two device names it reports.
+struct PtyPair {
+    pid_t pid = -1;
+    std::string ours, far;
+    int far_fd = -1;
+
+    PtyPair() {
+        int err[2];
+        if (pipe(err) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        const char* argv[] = {"socat", "-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0", nullptr};
+        if (posix_spawnp(&pid, "socat", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(err[1]);
+        std::string text;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
+        while (pid > 0 && count_ptys(text) < 2 && std::chrono::steady_clock::now() < end) {
+            pollfd p{err[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buf[512];
+            ssize_t n = read(err[0], buf, sizeof buf);
+            if (n <= 0) break;
+            text.append(buf, size_t(n));
+        }
+        close(err[0]);
+        size_t at = 0;
+        for (std::string* name : {&ours, &far}) {
+            at = text.find("PTY is ", at);
+            if (at == std::string::npos) return;
+            at += 7;
+            *name = text.substr(at, text.find('\n', at) - at);
+        }
+        far_fd = open(far.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    }
+    ~PtyPair() {
+        if (far_fd >= 0) close(far_fd);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    static int count_ptys(const std::string& text) {
+        int n = 0;
+        for (size_t at = 0; (at = text.find("PTY is ", at)) != std::string::npos; ++at) ++n;
+        return n;
+    }
+    bool ready() const { return far_fd >= 0; }
+
+    std::string read_far(size_t count) const {
+        std::string got;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
+        while (got.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{far_fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            char buf[256];
+            ssize_t n = read(far_fd, buf, sizeof buf);
+            if (n > 0) got.append(buf, size_t(n));
+        }
+        return got;
+    }
+};
+
+std::string stty(const std::string& device) {
+    std::string cmd = "stty -a -F " + device + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (p && fgets(buf, sizeof buf, p)) out += buf;
+    if (p) pclose(p);
+    return " " + out + " ";
+}
+
+bool has_flag(const std::string& stty_text, const std::string& flag) {
+    for (char before : {' ', '\n'}) {
+        for (char after : {' ', '\n'}) {
+            if (stty_text.find(before + flag + after) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+#define NEED_PTYS(pair)                                                                            \
+    if (!(pair).ready()) GTEST_SKIP() << "socat could not make a pty pair"
+
+// A pty keeps the speed, PARODD and CSTOPB it is given but always has CS8 and no PARENB; those
+// two are checked in the settings the line committed.
+TEST(TtyLine, SttyShowsTheFormatAsProgrammed) {
+    PtyPair pair;
+    NEED_PTYS(pair);
+    std::string error;
+    auto line = TtyLine::open(pair.ours, error);
+    ASSERT_TRUE(line) << error;
+    struct Case {
+        LineFormat format;
+        const char* speed;
+        const char* shown[2];
+        tcflag_t size;
+        bool parenb;
+    };
+    const Case cases[] = {
+        {{1200, 8, 'N', 2}, "speed 1200 baud", {"-parodd", "cstopb"}, CS8, false},
+        {{300, 8, 'O', 2}, "speed 300 baud", {"parodd", "cstopb"}, CS8, true},
+        {{38400, 8, 'E', 2}, "speed 38400 baud", {"-parodd", "cstopb"}, CS8, true},
+        {{9600, 7, 'N', 2}, "speed 9600 baud", {"-parodd", "cstopb"}, CS7, false},
+        {{2400, 7, 'O', 2}, "speed 2400 baud", {"parodd", "cstopb"}, CS7, true},
+        {{19200, 7, 'E', 1}, "speed 19200 baud", {"-parodd", "-cstopb"}, CS7, true},
+    };
+    for (const auto& c : cases) {
+        line->set_format(c.format);
+        std::string shown = stty(pair.ours);
+        EXPECT_NE(shown.find(c.speed), std::string::npos) << shown;
+        for (const char* flag : c.shown) EXPECT_TRUE(has_flag(shown, flag)) << flag << shown;
+        for (const char* flag : {"-hupcl", "-icanon", "-echo", "-opost", "min = 1", "time = 0"})
+            EXPECT_NE(shown.find(flag), std::string::npos) << flag << shown;
+        EXPECT_EQ(line->settings().c_cflag & CSIZE, c.size);
+        EXPECT_EQ((line->settings().c_cflag & PARENB) != 0, c.parenb);
+    }
+}
+
+TEST(TtyLine, BytesFlowBothWays) {
+    PtyPair pair;
+    NEED_PTYS(pair);
+    std::string error;
+    auto line = TtyLine::open(pair.ours, error);
+    ASSERT_TRUE(line) << error;
+    line->set_format({38400, 8, 'N', 2});
+    line->set_modem_control(true, true); // a pty has no modem lines; nothing breaks
+    for (char c : std::string("ATZ\r\xFF")) line->send(uint8_t(c));
+    EXPECT_EQ(pair.read_far(5), "ATZ\r\xFF");
+
+    std::string reply = "OK\r\n";
+    reply += char(0);
+    ASSERT_EQ(write(pair.far_fd, reply.data(), reply.size()), ssize_t(reply.size()));
+    std::string got;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
+    while (got.size() < reply.size() && std::chrono::steady_clock::now() < end) {
+        line->service(0);
+        for (int b; (b = line->peek_received()) >= 0; line->take_received()) got += char(b);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(got, reply);
+    EXPECT_EQ(line->modem_status_inputs() & 0xB0, 0xB0); // no modem lines: ready, carrier
+}
+
+TEST(TtyLine, OriginalSettingsComeBackAtTheEnd) {
+    PtyPair pair;
+    NEED_PTYS(pair);
+    std::string before = stty(pair.ours);
+    {
+        std::string error;
+        auto line = TtyLine::open(pair.ours, error);
+        ASSERT_TRUE(line) << error;
+        line->set_format({300, 7, 'E', 2});
+        ASSERT_NE(stty(pair.ours), before);
+    }
+    EXPECT_EQ(stty(pair.ours), before);
+}
+
+TEST(TtyLine, LocksAppearAndGo) {
+    PtyPair pair;
+    NEED_PTYS(pair);
+    std::string error;
+    std::string lock_file;
+    {
+        auto line = TtyLine::open(pair.ours, error);
+        ASSERT_TRUE(line) << error;
+        lock_file = line->lock_file();
+        auto second = TtyLine::open(pair.ours, error);
+        EXPECT_FALSE(second);
+        EXPECT_NE(error.find(pair.ours), std::string::npos) << error;
+        EXPECT_NE(error.find("in use"), std::string::npos) << error;
+        if (access("/var/lock", W_OK) == 0) {
+            ASSERT_FALSE(lock_file.empty());
+            std::ifstream in(lock_file);
+            long pid = 0;
+            in >> pid;
+            EXPECT_EQ(pid, long(getpid()));
+        }
+    }
+    if (access("/var/lock", W_OK) != 0) GTEST_SKIP() << "/var/lock is not writable here";
+    EXPECT_NE(access(lock_file.c_str(), F_OK), 0); // gone with the line
+
+    // A lock file left by a process that has gone is replaced; a live owner keeps the device.
+    for (long owner : {999999999L, long(getppid())}) {
+        { std::ofstream(lock_file) << "      " << owner << "\n"; }
+        auto line = TtyLine::open(pair.ours, error);
+        if (owner == 999999999L) {
+            EXPECT_TRUE(line) << error;
+        } else {
+            EXPECT_FALSE(line);
+            EXPECT_NE(error.find(std::to_string(owner)), std::string::npos) << error;
+            unlink(lock_file.c_str());
+        }
+    }
+}
+
+TEST(TtyLine, ABadDeviceIsNamedWithTheReason) {
+    struct Case {
+        const char* path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"/dev/no-such-serial-device", "No such file"},
+        {"/dev/null", "not a serial device"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(TtyLine::open(c.path, error));
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// The port space on the headless PC: decoding, the log, and when a UART's received-data
+// interrupt reaches the vector of its IRQ.
+#include "platform/pc/io_ports.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/headless/headless.h"
+#include "platform/pc/machine.h"
+#include "platform/pc.h"
+#include "platform/lines/scripted_line.h"
+
+using pc::Headless;
+
+namespace {
+
+int handler_runs = 0;
+bool send_eoi = true;
+
+void counting_handler() {
+    ++handler_runs;
+    (void)pc::port_in(0x3F8); // take the byte
+    if (send_eoi) pc::port_out(0x20, 0x20);
+}
+
+TEST(IoPorts, UnknownPortsReadAsFFAndEveryAccessIsLogged) {
+    Headless h;
+    uint8_t unknown = 0, scratch = 0;
+    h.run([&] {
+        unknown = pc::port_in(0x2E8); // the common COM4 base: nobody decodes it here
+        pc::port_out(0x3FF, 0x42);
+        scratch = pc::port_in(0x3FF);
+    });
+    EXPECT_EQ(unknown, 0xFF);
+    EXPECT_EQ(scratch, 0x42);
+    const auto& log = h.port_log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_FALSE(log[0].write);
+    EXPECT_EQ(log[0].port, 0x2E8);
+    EXPECT_EQ(log[0].value, 0xFF);
+    EXPECT_TRUE(log[1].write);
+    EXPECT_EQ(log[1].value, 0x42);
+}
+
+TEST(IoPorts, ReceivedDataInterruptNeedsEnableOut2UnmaskedAndNoEoiPending) {
+    struct Case {
+        const char* name;
+        uint8_t ier, mcr, mask;
+        bool eoi;
+        int expected_runs; // for three bytes
+    };
+    const Case cases[] = {
+        {"all set", 0x01, 0x0B, 0xA8, true, 3},
+        {"interrupt enable off", 0x00, 0x0B, 0xA8, true, 0},
+        {"OUT2 off", 0x01, 0x03, 0xA8, true, 0},
+        {"IRQ 4 masked", 0x01, 0x0B, 0xB8, true, 0},
+        {"no end of interrupt", 0x01, 0x0B, 0xA8, false, 1},
+    };
+    for (const auto& c : cases) {
+        Headless h;
+        handler_runs = 0;
+        send_eoi = c.eoi;
+        h.wait_ms(1).receive("abc").wait_ms(10).key(pc::keystroke::of('k'));
+        h.run([&] {
+            pc::hook_interrupt(counting_handler, 1000, 0x0C);
+            pc::port_out(0x3FC, c.mcr);
+            pc::port_out(0x3F9, c.ier);
+            pc::port_out(0x21, c.mask);
+            while (!pc::dos_input_status()) {
+            }
+        });
+        EXPECT_EQ(handler_runs, c.expected_runs) << c.name;
+    }
+}
+
+TEST(IoPorts, ComPortsShareTheirIrqs) {
+    struct Case {
+        int com;
+        uint16_t base;
+        uint8_t vector;
+        uint8_t mask;
+    };
+    const Case cases[] = {{1, 0x3F8, 0x0C, 0xA8},
+                          {2, 0x2F8, 0x0B, 0xB0},
+                          {3, 0x3E8, 0x0C, 0xA8},
+                          {4, 0x3E0, 0x0B, 0xB0}};
+    for (const auto& c : cases) {
+        Headless h;
+        static uint16_t base;
+        static std::string got;
+        base = c.base;
+        got.clear();
+        h.wait_ms(1).receive("xy", c.com).wait_ms(10).key(pc::keystroke::of('k'));
+        h.run([&] {
+            pc::hook_interrupt(
+                [] {
+                    got += char(pc::port_in(base));
+                    pc::port_out(0x20, 0x20);
+                },
+                1000, c.vector);
+            pc::port_out(uint16_t(c.base + 4), 0x0B);
+            pc::port_out(uint16_t(c.base + 1), 0x01);
+            pc::port_out(0x21, c.mask);
+            while (!pc::dos_input_status()) {
+            }
+        });
+        EXPECT_EQ(got, "xy") << "COM" << c.com;
+    }
+}
+
+TEST(IoPorts, WiringFollowsTheLineValue) {
+    struct Case {
+        const char* where;
+        bool ok;
+        const char* in_message;
+    };
+    const Case cases[] = {
+        {"MODEM", true, ""},
+        {"modem", true, ""},
+        {"/DEV/NO-SUCH-TTY9", false, "/dev/NO-SUCH-TTY9: cannot open"}, // the name rule found /dev
+        {"/dev/null", false, "not a serial device"},
+        {"COM1", false, "COM1"},
+    };
+    for (const auto& c : cases) {
+        Headless h;
+        h.use_real_lines();
+        const char* message = "unset";
+        h.run([&] { message = pc::wire_com_port(2, c.where); });
+        EXPECT_EQ(h.wired(2), c.where);
+        if (c.ok) {
+            EXPECT_EQ(message, nullptr) << c.where;
+            EXPECT_EQ(h.line(2), nullptr) << c.where; // the scripted line gave way
+        } else {
+            ASSERT_NE(message, nullptr) << c.where;
+            EXPECT_NE(std::string(message).find(c.in_message), std::string::npos) << message;
+            EXPECT_NE(h.line(2), nullptr) << c.where;
+        }
+    }
+    Headless scripted;
+    const char* message = "unset";
+    scripted.run([&] { message = pc::wire_com_port(1, "/dev/whatever"); });
+    EXPECT_EQ(message, nullptr); // tests keep their scripted line unless they ask
+    EXPECT_EQ(scripted.wired(1), "/dev/whatever");
+    EXPECT_NE(scripted.line(1), nullptr);
+}
+
+} // namespace

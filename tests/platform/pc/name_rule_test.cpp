@@ -1,0 +1,63 @@
+// The DOS name rule: exact match, else the one entry that matches without regard to case, else the
+// name as given.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/headless/headless.h"
+#include "platform/pc/name_rule.h"
+#include "platform/pc.h"
+
+namespace {
+
+TEST(NameRule, ResolvesComponentByComponent) {
+    pc::Headless h; // a fresh working directory
+    mkdir("maps", 0755);
+    mkdir("Both", 0755);
+    mkdir("both", 0755);
+    h.write_file("maps/mine.map", "m");
+    h.write_file("Zn.Map", "z");
+    h.write_file("exact.MAP", "e");
+    h.write_file("EXACT.map", "E");
+    const std::string dir = h.dir();
+    const struct {
+        std::string given;
+        std::string resolved;
+    } cases[] = {
+        {"zn.map", "Zn.Map"},
+        {"ZN.MAP", "Zn.Map"},
+        {"MAPS/MINE.MAP", "maps/mine.map"},
+        {"maps/mine.map", "maps/mine.map"},
+        {"exact.MAP", "exact.MAP"},           // an exact match wins over the others
+        {"Exact.Map", "Exact.Map"},           // two case matches: neither is chosen
+        {"BOTH/x", "BOTH/x"},                 // likewise for a directory
+        {"NEW.MAP", "NEW.MAP"},               // a file to be created keeps its name
+        {"MAPS/NEW/X.MAP", "maps/NEW/X.MAP"}, // beyond a missing directory, as given
+        {"./MAPS//MINE.MAP", "./maps/mine.map"},
+        {"maps/../ZN.MAP", "maps/../Zn.Map"},
+        {dir + "/MAPS/MINE.MAP", dir + "/maps/mine.map"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::resolve_dos_name(c.given), c.resolved) << c.given;
+}
+
+TEST(NameRule, FilesOpenThroughIt) {
+    pc::Headless h;
+    mkdir("Maps", 0755);
+    h.write_file("Maps/Mine.map", "found");
+    std::string got;
+    h.run([&] {
+        const int f = pc::dos_open("MAPS/MINE.MAP", "rb");
+        ASSERT_GE(f, 0);
+        while (!pc::dos_at_end(f)) got.push_back(char(pc::dos_read_byte(f)));
+        pc::dos_close(f);
+        const int g = pc::dos_open("MAPS/CAPTURE.TXT", "wb");
+        pc::dos_write_byte(g, 'c');
+        pc::dos_close(g);
+    });
+    EXPECT_EQ(got, "found");
+    EXPECT_EQ(h.read_file("Maps/CAPTURE.TXT"), "c");
+}
+
+} // namespace
