@@ -3,9 +3,9 @@
 #include <strings.h>
 
 #include "platform/lines/hayes_modem.h"
+#include "platform/lines/tty_line.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/name_rule.h"
-#include "platform/lines/tty_line.h"
 
 namespace pc {
 

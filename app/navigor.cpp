@@ -11,9 +11,9 @@
 #include <string>
 
 #include "control/program.h"
+#include "platform/pc.h"
 #include "platform/pc/front_end.h"
 #include "platform/pc/machine.h"
-#include "platform/pc.h"
 #include "platform/terminal/front_end.h"
 
 namespace {

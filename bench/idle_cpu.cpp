@@ -20,9 +20,9 @@
 #include <memory>
 #include <thread>
 
+#include "platform/pc.h"
 #include "platform/pc/front_end.h"
 #include "platform/pc/machine.h"
-#include "platform/pc.h"
 #include "platform/terminal/front_end.h"
 
 namespace {

@@ -29,11 +29,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc.h"
 #include "platform/pc/front_end.h"
 #include "platform/pc/machine.h"
-#include "platform/pc.h"
-#include "platform/terminal/front_end.h"
 #include "platform/pc/wait_set.h"
+#include "platform/terminal/front_end.h"
 
 extern char** environ;
 

@@ -4,10 +4,10 @@
 // stops the writing, so a later F1 goes on writing to the same file.
 #include "console/capture.h"
 
+#include "common/settings.h"
 #include "console/screen.h"
 #include "console/std_output.h"
 #include "console/term_window.h"
-#include "common/settings.h"
 #include "platform/pc.h"
 
 int16_t capturing = 0;

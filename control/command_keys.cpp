@@ -2,10 +2,10 @@
 // neither is typed to the remote side.
 #include "common/command_keys.h"
 
+#include "common/settings.h"
 #include "console/keyboard.h"
 #include "console/term_window.h"
 #include "control/program.h"
-#include "common/settings.h"
 #include "map/distance_query.h"
 #include "map/map_editor.h"
 #include "map/map_view.h"

@@ -2,9 +2,9 @@
 // each keyword acts at once (INITMAP writes its template there and then), and last the speed check.
 #include <cstring>
 
-#include "console/std_output.h"
 #include "common/fatal_error.h"
 #include "common/settings.h"
+#include "console/std_output.h"
 #include "map/map_store.h"
 #include "platform/pc.h"
 

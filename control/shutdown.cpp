@@ -13,10 +13,10 @@
 // Once the break vector holds what start-up found, a break has DOS's default effect again, as the
 // restoring order wants it; the map file is replaced atomically, so such a break can cost the
 // run's changes but never the map.
+#include "common/settings.h"
 #include "console/std_output.h"
 #include "console/term_window.h"
 #include "control/program.h"
-#include "common/settings.h"
 #include "map/map_store.h"
 #include "platform/pc.h"
 #include "serial/serial_port.h"

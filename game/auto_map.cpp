@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/incoming_line.h"
+#include "common/settings.h"
+#include "common/tokens.h"
 #include "console/screen.h"
 #include "console/term_window.h"
-#include "common/settings.h"
 #include "game/game_mode.h"
-#include "common/incoming_line.h"
 #include "game/pumps.h"
-#include "common/tokens.h"
 #include "map/map_store.h"
 #include "map/map_view.h"
 #include "map/sector_lookup.h"

@@ -8,19 +8,19 @@
 
 #include <cstring>
 
+#include "common/command_keys.h"
+#include "common/incoming_line.h"
+#include "common/tokens.h"
 #include "console/keyboard.h"
 #include "console/mouse.h"
 #include "console/screen.h"
 #include "console/std_output.h"
 #include "console/term_window.h"
-#include "common/command_keys.h"
 #include "control/program.h"
 #include "game/auto_map.h"
 #include "game/haggle.h"
-#include "common/incoming_line.h"
 #include "game/mouse_actions.h"
 #include "game/send_text.h"
-#include "common/tokens.h"
 #include "map/map_view.h"
 #include "serial/serial_port.h"
 

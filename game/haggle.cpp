@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/term_window.h"
-#include "common/settings.h"
 #include "common/incoming_line.h"
+#include "common/settings.h"
 #include "common/tokens.h"
+#include "console/term_window.h"
 
 TradeState trade_state;
 

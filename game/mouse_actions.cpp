@@ -1,11 +1,11 @@
 // The mouse shortcuts of game mode.
 #include "game/mouse_actions.h"
 
+#include "common/incoming_line.h"
 #include "console/keyboard.h"
 #include "console/mouse.h"
 #include "console/term_window.h"
 #include "game/haggle.h"
-#include "common/incoming_line.h"
 #include "game/port_report.h"
 #include "game/send_text.h"
 #include "map/map_editor.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/term_window.h"
 #include "common/incoming_line.h"
+#include "console/term_window.h"
 #include "game/pumps.h"
 #include "game/report_scan.h"
 #include "game/send_text.h"

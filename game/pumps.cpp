@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "console/keyboard.h"
-#include "console/term_window.h"
 #include "common/command_keys.h"
 #include "common/incoming_line.h"
+#include "console/keyboard.h"
+#include "console/term_window.h"
 #include "serial/serial_port.h"
 
 namespace {

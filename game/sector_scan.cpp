@@ -3,14 +3,14 @@
 // up to the computer prompt.
 #include <cstring>
 
+#include "common/incoming_line.h"
+#include "common/tokens.h"
 #include "console/keyboard.h"
 #include "console/term_window.h"
 #include "control/program.h"
-#include "common/incoming_line.h"
 #include "game/port_report.h"
 #include "game/pumps.h"
 #include "game/send_text.h"
-#include "common/tokens.h"
 #include "serial/serial_port.h"
 
 namespace {

@@ -5,11 +5,11 @@
 
 #include <cstring>
 
-#include "console/std_output.h"
 #include "common/fatal_error.h"
-#include "common/settings.h"
 #include "common/incoming_line.h"
+#include "common/settings.h"
 #include "common/tokens.h"
+#include "console/std_output.h"
 #include "platform/pc.h"
 
 namespace {

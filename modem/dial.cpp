@@ -3,11 +3,11 @@
 // the tolerant prompt match, so one garbled character does not hide a CONNECT.
 #include "modem/dial.h"
 
+#include "common/incoming_line.h"
+#include "common/settings.h"
 #include "console/keyboard.h"
 #include "console/std_output.h"
 #include "control/program.h"
-#include "common/settings.h"
-#include "common/incoming_line.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"
 

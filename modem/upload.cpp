@@ -3,9 +3,9 @@
 // pace. Received bytes go only to the window; no prompt is recognised meanwhile.
 #include "modem/upload.h"
 
+#include "common/incoming_line.h"
 #include "console/keyboard.h"
 #include "console/term_window.h"
-#include "common/incoming_line.h"
 #include "platform/pc.h"
 #include "serial/serial_port.h"
 

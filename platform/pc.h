@@ -37,17 +37,18 @@ inline constexpr int screen_rows = 25;
 inline constexpr int screen_cols = 80;
 inline constexpr int video_pages = 2;
 
-void bios_set_video_mode(uint8_t mode); // 00h: mode AND 7 becomes current; clears every page, shows page 0
-uint8_t bios_get_video_mode();          // 0Fh: the current mode number
-void bios_set_cursor(uint8_t page, uint8_t row, uint8_t col); // 02h
+void bios_set_video_mode(
+    uint8_t mode);             // 00h: mode AND 7 becomes current; clears every page, shows page 0
+uint8_t bios_get_video_mode(); // 0Fh: the current mode number
+void bios_set_cursor(uint8_t page, uint8_t row, uint8_t col);   // 02h
 void bios_get_cursor(uint8_t page, uint8_t& row, uint8_t& col); // 03h
 void bios_select_page(uint8_t page);                            // 05h
 // 06h and 07h: scroll the rectangle (bounds inclusive) of the shown page up or down by lines,
 // filling what comes free with blanks in blank_attr; 0 lines blanks the whole rectangle.
 void bios_scroll_up(uint8_t lines, uint8_t blank_attr, uint8_t top, uint8_t left, uint8_t bottom,
                     uint8_t right);
-void bios_scroll_down(uint8_t lines, uint8_t blank_attr, uint8_t top, uint8_t left,
-                      uint8_t bottom, uint8_t right);
+void bios_scroll_down(uint8_t lines, uint8_t blank_attr, uint8_t top, uint8_t left, uint8_t bottom,
+                      uint8_t right);
 // 09h: write count copies of ch in attr from the page's cursor on; the cursor does not move.
 void bios_write_char_attr(uint8_t ch, uint8_t page, uint8_t attr, uint16_t count);
 
@@ -70,8 +71,8 @@ uint8_t dos_input_status();
 
 // Standard output (handle 1) and standard error (handle 2). Before the program first uses the
 // screen, the keyboard or the mouse, both go to the real stdout and stderr; from then on standard
-// output is the console: teletype output at page 0's cursor with ANSI.SYS colour and cursor escapes,
-// in text mode like a DOS program's stdout (an LF reaches the console as CR LF).
+// output is the console: teletype output at page 0's cursor with ANSI.SYS colour and cursor
+// escapes, in text mode like a DOS program's stdout (an LF reaches the console as CR LF).
 void dos_write(int handle, const void* bytes, size_t count);
 // Standard input, one byte at a time: 0 to 255, or -1 at its end.
 int dos_read_stdin();
@@ -85,18 +86,19 @@ int dos_open(const char* name, const char* mode);
 // Create a file that replaces name only when dos_close succeeds: written to a temporary file in
 // the same directory, flushed and renamed over name at close; on any failure the old file stays.
 int dos_create_replacing(const char* name, bool text);
-int dos_read_byte(int handle); // 0 to 255, -1 at end of file (or at a Ctrl-Z in text mode)
-bool dos_at_end(int handle);   // looks ahead: true when no byte is left (or the next is Ctrl-Z)
+int dos_read_byte(int handle);    // 0 to 255, -1 at end of file (or at a Ctrl-Z in text mode)
+bool dos_at_end(int handle);      // looks ahead: true when no byte is left (or the next is Ctrl-Z)
 bool dos_read_failed(int handle); // the last dos_read_byte ended on an error, not at the end
 bool dos_write_byte(int handle, uint8_t byte); // false on a write error
-bool dos_close(int handle); // false when flushing or committing failed
+bool dos_close(int handle);                    // false when flushing or committing failed
 
 // ---- Mouse driver (interrupt 33h) -------------------------------------------------------------
 
-void mouse_driver_reset();                 // 00h
-void mouse_driver_show();                  // 01h
-void mouse_driver_hide();                  // 02h
-void mouse_driver_status(uint16_t& buttons, uint16_t& x, uint16_t& y); // 03h: bit 0 left, 1 right, 2 middle
+void mouse_driver_reset(); // 00h
+void mouse_driver_show();  // 01h
+void mouse_driver_hide();  // 02h
+void mouse_driver_status(uint16_t& buttons, uint16_t& x,
+                         uint16_t& y); // 03h: bit 0 left, 1 right, 2 middle
 void mouse_driver_text_cursor(uint16_t type, uint16_t screen_mask, uint16_t cursor_mask); // 0Ah
 
 // ---- I/O ports ----------------------------------------------------------------------------------

@@ -183,8 +183,7 @@ int16_t serial_read() {
     // The handler left the next byte in the UART while the ring was full. Enabling the receive
     // interrupt again raises it anew for that byte, so the handler takes it at the next request,
     // behind the others; reading the UART here instead would race with the handler.
-    if (was_full)
-        pc::port_out(uint16_t(port.base + reg_interrupt_enable), receive_interrupt_only);
+    if (was_full) pc::port_out(uint16_t(port.base + reg_interrupt_enable), receive_interrupt_only);
     return byte;
 }
 

@@ -16,6 +16,6 @@ extern uint8_t line_control;
 
 void serial_open();
 void serial_close();
-int16_t serial_available(); // -1 when a received byte is waiting, else 0
-int16_t serial_read();      // waits for a byte and returns it (0 to 255)
+int16_t serial_available();   // -1 when a received byte is waiting, else 0
+int16_t serial_read();        // waits for a byte and returns it (0 to 255)
 void serial_send(int16_t ch); // sends the low eight bits

@@ -13,12 +13,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/lines/scripted_line.h"
+#include "platform/pc.h"
 #include "platform/pc/front_end.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse_driver.h"
-#include "platform/pc.h"
-#include "platform/lines/scripted_line.h"
 #include "platform/pc/text_video.h"
 
 namespace pc {

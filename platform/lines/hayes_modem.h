@@ -22,9 +22,9 @@
 #include <string>
 
 #include "platform/lines/hayes_commands.h"
-#include "platform/pc/line.h"
 #include "platform/lines/tcp_link.h"
 #include "platform/lines/telnet_session.h"
+#include "platform/pc/line.h"
 #include "platform/pc/uart_8250.h"
 
 namespace pc {

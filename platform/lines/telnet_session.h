@@ -51,7 +51,7 @@ class TelnetSession {
     Mode mode_ = Mode::undecided;
     bool held_iac_ = false; // a lone IAC that opened the first read: the next byte decides
     telnet_t* telnet_ = nullptr;
-    bool requested_ = false; // our own requests went out
+    bool requested_ = false;              // our own requests went out
     std::deque<uint8_t>* sink_ = nullptr; // where data goes during from_network
     bool remote_binary_ = false;
     bool local_binary_ = false;

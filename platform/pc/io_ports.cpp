@@ -5,10 +5,10 @@
 #include <array>
 #include <string>
 
-#include "platform/pc/interrupts.h"
 #include "app/line_factory.h"
-#include "platform/pc/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/interrupts.h"
+#include "platform/pc/machine.h"
 #include "platform/pc/pic_8259.h"
 #include "platform/pc/uart_8250.h"
 

@@ -26,7 +26,7 @@ struct PortAccess {
 };
 
 class IoPorts {
-public:
+  public:
     explicit IoPorts(Machine& machine);
     ~IoPorts();
 
@@ -53,7 +53,7 @@ public:
     const std::vector<PortAccess>& log() const;
     void clear_log();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -19,7 +19,7 @@ struct LineFormat {
 };
 
 class Line {
-public:
+  public:
     virtual ~Line() = default;
 
     // The next received byte, without taking it; -1 when none is waiting.

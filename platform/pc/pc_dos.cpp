@@ -1,7 +1,7 @@
 // The DOS requests (interrupt 21h): program exit, the standard streams and files.
+#include "platform/pc.h"
 #include "platform/pc/dos_files.h"
 #include "platform/pc/front_end.h"
-#include "platform/pc.h"
 #include "platform/pc/request.h"
 
 namespace pc {

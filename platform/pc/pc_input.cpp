@@ -1,8 +1,8 @@
 // The keyboard BIOS (interrupt 16h), the DOS input status (21h function 0Bh) and the mouse driver
 // (interrupt 33h). Polls that find nothing are idle polls, so a program waiting for input sleeps.
+#include "platform/pc.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/mouse_driver.h"
-#include "platform/pc.h"
 #include "platform/pc/request.h"
 
 namespace pc {

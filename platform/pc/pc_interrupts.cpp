@@ -1,6 +1,6 @@
 // The interrupt requests: reading a vector, the hook facility and the time-slice release.
-#include "platform/pc/interrupts.h"
 #include "platform/pc.h"
+#include "platform/pc/interrupts.h"
 #include "platform/pc/request.h"
 
 namespace pc {

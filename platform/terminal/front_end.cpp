@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/pc.h"
 #include "platform/pc/cp437.h"
-#include "platform/terminal/key_decoder.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse_driver.h"
-#include "platform/pc.h"
 #include "platform/terminal/closing_text.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/signals.h"
 
 #define NCURSES_WIDECHAR 1

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
+#include "common/settings.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/term_window.h"
 #include "console_fixture.h"
-#include "common/settings.h"
 #include "platform/headless/headless.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "common/command_keys.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "common/command_keys.h"
 #include "control_fixture.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"

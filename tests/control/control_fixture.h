@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/incoming_line.h"
+#include "common/settings.h"
 #include "console/term_window.h"
 #include "control/program.h"
-#include "common/settings.h"
 #include "game/game_mode.h"
-#include "common/incoming_line.h"
 #include "map/map_store.h"
 #include "map/map_view.h"
 #include "platform/headless/headless.h"

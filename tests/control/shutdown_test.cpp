@@ -12,9 +12,9 @@
 
 #include "console/keyboard.h"
 #include "control_fixture.h"
+#include "platform/lines/scripted_line.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/machine.h"
-#include "platform/lines/scripted_line.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"
 

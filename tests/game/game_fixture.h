@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "common/incoming_line.h"
+#include "common/settings.h"
 #include "console/keyboard.h"
 #include "console/mouse.h"
 #include "console/screen.h"
 #include "console/term_window.h"
 #include "control/program.h"
-#include "common/settings.h"
 #include "game/game_mode.h"
 #include "game/haggle.h"
-#include "common/incoming_line.h"
 #include "game/port_report.h"
 #include "map/map_store.h"
 #include "map/map_view.h"

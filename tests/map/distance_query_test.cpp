@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "common/incoming_line.h"
 #include "console/screen.h"
 #include "console/term_window.h"
 #include "game/game_mode.h"
-#include "common/incoming_line.h"
 #include "map/distance_query.h"
 #include "map/map_view.h"
 #include "map_fixture.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/settings.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "common/settings.h"
 #include "game/game_mode.h"
 #include "map/map_view.h"
 #include "map_fixture.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "common/incoming_line.h"
+#include "common/settings.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "console/term_window.h"
 #include "control/program.h"
-#include "common/settings.h"
-#include "common/incoming_line.h"
 #include "map/map_store.h"
 #include "platform/headless/headless.h"
 #include "serial/serial_port.h"

@@ -7,8 +7,8 @@
 
 #include "common/settings.h"
 #include "platform/headless/headless.h"
-#include "platform/pc/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "serial/serial_port.h"
 #include "tests/platform/lines/modem_rig.h"
 

@@ -9,8 +9,8 @@
 
 #include "common/settings.h"
 #include "platform/headless/headless.h"
-#include "platform/pc.h"
 #include "platform/lines/scripted_line.h"
+#include "platform/pc.h"
 
 using pc::Headless;
 using pc::PortAccess;

@@ -8,8 +8,8 @@
 
 #include "common/settings.h"
 #include "platform/headless/headless.h"
-#include "platform/pc/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 
 using pc::Headless;
 

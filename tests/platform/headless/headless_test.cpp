@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/lines/scripted_line.h"
+#include "platform/pc.h"
 #include "platform/pc/io_ports.h"
 #include "platform/pc/line.h"
 #include "platform/pc/machine.h"
-#include "platform/pc.h"
-#include "platform/lines/scripted_line.h"
 
 namespace {
 

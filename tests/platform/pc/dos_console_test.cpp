@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/pc/dos_console.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
+#include "platform/pc/dos_console.h"
 #include "platform/pc/text_video.h"
 
 namespace {

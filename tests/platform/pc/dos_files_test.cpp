@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc/dos_files.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
+#include "platform/pc/dos_files.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <vector>
 
+#include "platform/pc.h"
 #include "platform/pc/front_end.h"
 #include "platform/pc/idle_detector.h"
 #include "platform/pc/io_ports.h"
 #include "platform/pc/machine.h"
-#include "platform/pc.h"
 #include "platform/pc/timer_tick.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/pc.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/io_ports.h"
 #include "platform/pc/machine.h"
-#include "platform/pc.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless.h"
-#include "platform/pc/machine.h"
-#include "platform/pc.h"
 #include "platform/lines/scripted_line.h"
+#include "platform/pc.h"
+#include "platform/pc/machine.h"
 
 using pc::Headless;
 

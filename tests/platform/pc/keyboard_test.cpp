@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/pc.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
-#include "platform/pc.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless.h"
+#include "platform/pc.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse_driver.h"
-#include "platform/pc.h"
 
 namespace {
 

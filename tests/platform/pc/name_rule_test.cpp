@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/headless/headless.h"
-#include "platform/pc/name_rule.h"
 #include "platform/pc.h"
+#include "platform/pc/name_rule.h"
 
 namespace {
 

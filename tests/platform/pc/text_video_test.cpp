@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/headless/headless.h"
-#include "platform/pc/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "platform/pc/text_video.h"
 
 namespace {

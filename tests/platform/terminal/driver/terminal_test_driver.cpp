@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/pc/machine.h"
 #include "platform/pc.h"
+#include "platform/pc/machine.h"
 #include "platform/terminal/front_end.h"
 
 namespace {
