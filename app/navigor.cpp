@@ -1,4 +1,5 @@
-// The program navigor: the virtual PC on the user's terminal, running the DOS program.
+// The program navigor: the virtual PC on the user's terminal, running the DOS program. Here the
+// parts meet: the terminal front end drives the machine, the line factory wires its COM ports.
 //
 // The program ends through dos_exit, which arrives here as pc::ProgramExit: the front end restores
 // the terminal and shows what the program printed last, and the status becomes the process's.
@@ -10,9 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "app/line_factory.h"
 #include "control/program.h"
 #include "platform/pc.h"
 #include "platform/pc/front_end.h"
+#include "platform/pc/io_ports.h"
 #include "platform/pc/machine.h"
 #include "platform/terminal/front_end.h"
 
@@ -34,6 +37,7 @@ int fault(pc::FrontEnd& front, pc::Machine& machine, const char* what) {
 int main(int argc, char** argv) {
     const std::unique_ptr<pc::FrontEnd> front = pc::make_terminal_front_end();
     pc::Machine machine(*front);
+    machine.io().set_line_maker(app::make_line);
     try {
         navigor_main(argc, argv);
     } catch (const pc::ProgramExit& exit) {

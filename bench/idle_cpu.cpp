@@ -20,8 +20,10 @@
 #include <memory>
 #include <thread>
 
+#include "app/line_factory.h"
 #include "platform/pc.h"
 #include "platform/pc/front_end.h"
+#include "platform/pc/io_ports.h"
 #include "platform/pc/machine.h"
 #include "platform/terminal/front_end.h"
 
@@ -76,6 +78,7 @@ bool pass(bool waits_on_ticks, uint16_t& key) {
 Figures wait_on_terminal(bool waits_on_ticks) {
     const std::unique_ptr<pc::FrontEnd> front = pc::make_terminal_front_end();
     pc::Machine machine(*front);
+    machine.io().set_line_maker(app::make_line);
     pc::wire_com_port(1, "MODEM");
     pc::bios_set_video_mode(3);
     pc::mouse_driver_reset();

@@ -3,10 +3,10 @@
 // top + 1 to bottom - 1 and columns left + 2 to right - 1; column left + 1 is a blank margin.
 #include "console/term_window.h"
 
+#include "common/map_state.h"
 #include "console/capture.h"
 #include "console/screen.h"
 #include "console/std_output.h"
-#include "map/map_view.h"
 
 TermWindow term_window;
 uint8_t term_last_char = 0;

@@ -1,8 +1,8 @@
 // Entering and leaving the game's on-board computer.
 #include "common/incoming_line.h"
+#include "common/program.h"
 #include "console/keyboard.h"
 #include "console/term_window.h"
-#include "control/program.h"
 #include "game/port_report.h"
 #include "game/pumps.h"
 #include "game/send_text.h"

@@ -2,8 +2,6 @@
 // chain run on every line a CR ends.
 #pragma once
 
-#include <cstdint>
-
-extern int16_t current_sector;
+#include "common/game_state.h"
 
 void game_mode_loop();

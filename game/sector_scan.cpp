@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "common/incoming_line.h"
+#include "common/program.h"
 #include "common/tokens.h"
 #include "console/keyboard.h"
 #include "console/term_window.h"
-#include "control/program.h"
 #include "game/port_report.h"
 #include "game/pumps.h"
 #include "game/send_text.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/game_state.h"
 #include "common/incoming_line.h"
 #include "console/keyboard.h"
 #include "console/term_window.h"
-#include "game/game_mode.h"
 #include "map/map_view.h"
 #include "map/sector_lookup.h"
 

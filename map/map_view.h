@@ -11,24 +11,7 @@
 
 #include <cstdint>
 
-struct MapPosition {
-    int16_t row = -1;
-    int16_t col = -1;
-};
-
-// The map window's inside on page 0, and the screen cell that shows map_view (the last column of
-// the centre cell).
-namespace map_window_inside {
-inline constexpr int16_t top = 1;
-inline constexpr int16_t bottom = 9;
-inline constexpr int16_t left = 58;
-inline constexpr int16_t right = 78;
-inline constexpr int16_t centre_row = 5;
-inline constexpr int16_t centre_col = 69;
-} // namespace map_window_inside
-
-extern MapPosition map_view;    // (-1, -1) until first set
-extern int16_t map_window_open; // -1 while the map window is shown
+#include "common/map_state.h"
 
 void draw_map_window(int16_t row, int16_t col);
 void open_map_window();

@@ -2,10 +2,10 @@
 // closing that gives its area back to the terminal window.
 #include <cstring>
 
+#include "common/game_state.h"
 #include "common/settings.h"
 #include "console/screen.h"
 #include "console/term_window.h"
-#include "game/game_mode.h"
 #include "map/map_view.h"
 #include "map/sector_lookup.h"
 #include "map/view_cells.h"

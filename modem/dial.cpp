@@ -4,10 +4,10 @@
 #include "modem/dial.h"
 
 #include "common/incoming_line.h"
+#include "common/program.h"
 #include "common/settings.h"
 #include "console/keyboard.h"
 #include "console/std_output.h"
-#include "control/program.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"
 

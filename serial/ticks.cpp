@@ -1,7 +1,7 @@
 // The timer tick counter and the hooks of the tick and break vectors.
 #include "serial/ticks.h"
 
-#include "control/program.h"
+#include "common/program.h"
 #include "platform/pc.h"
 
 uint16_t tick_count = 0;

@@ -62,7 +62,6 @@ struct Headless::Impl : FrontEnd {
         dir = pattern;
         std::filesystem::current_path(dir);
         machine = std::make_unique<Machine>(*this);
-        machine->io().set_real_lines(false);
         machine->io().set_logging(true);
         for (int port = 1; port <= 4; ++port) {
             auto line = std::make_unique<ScriptedLine>();
@@ -277,8 +276,8 @@ Headless& Headless::reply_to(std::string trigger, std::string reply, double dela
     return *this;
 }
 
-Headless& Headless::use_real_lines(bool on) {
-    impl_->machine->io().set_real_lines(on);
+Headless& Headless::use_real_lines(LineMaker maker) {
+    impl_->machine->io().set_line_maker(std::move(maker));
     return *this;
 }
 

@@ -15,8 +15,9 @@
 // stderr and the files.
 //
 // Each Headless makes a fresh current machine and a fresh temporary directory, which is the
-// working directory while it lives. COM ports are wired to scripted lines unless the test asks
-// for real lines (use_real_lines), so wire_com_port("MODEM") in a scenario keeps the script.
+// working directory while it lives. COM ports are wired to scripted lines unless the test gives
+// the harness a line maker (use_real_lines), so wire_com_port("MODEM") in a scenario keeps the
+// script.
 #pragma once
 
 #include <cstdint>
@@ -72,8 +73,8 @@ class Headless {
     // (after delay_ms of virtual time). Rules are tried in the order given, each may fire again.
     Headless& reply_to(std::string trigger, std::string reply, double delay_ms = 0,
                        int com_port = 1);
-    // Let wire_com_port attach real lines (the built-in modem, a serial device).
-    Headless& use_real_lines(bool on = true);
+    // Let wire_com_port attach the lines maker builds (the program's own: app::make_line).
+    Headless& use_real_lines(LineMaker maker);
     // The virtual time the program may spend waiting on ticks after the script's last event
     // before the run ends as exhausted (default 60 s).
     Headless& tick_wait_limit_ms(double ms);

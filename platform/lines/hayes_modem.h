@@ -25,11 +25,10 @@
 #include "platform/lines/tcp_link.h"
 #include "platform/lines/telnet_session.h"
 #include "platform/pc/line.h"
-#include "platform/pc/uart_8250.h"
 
 namespace pc {
 
-class HayesModem : public Line, public ModemStatusSource, private ModemActions {
+class HayesModem : public Line, private ModemActions {
   public:
     using Clock = std::function<int64_t()>;
     static constexpr int64_t min_dial_ns = 2'000'000'000;

@@ -20,11 +20,10 @@
 #include <vector>
 
 #include "platform/pc/line.h"
-#include "platform/pc/uart_8250.h"
 
 namespace pc {
 
-class TtyLine : public Line, public ModemStatusSource {
+class TtyLine : public Line {
   public:
     // Opens and locks path; nullptr with error naming the device and the reason.
     static std::unique_ptr<TtyLine> open(const std::string& path, std::string& error);

@@ -5,7 +5,6 @@
 #include <array>
 #include <string>
 
-#include "app/line_factory.h"
 #include "platform/pc.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/machine.h"
@@ -49,7 +48,7 @@ struct IoPorts::Impl {
     Pic8259 pic;
     bool logging = false;
     std::vector<PortAccess> log;
-    bool real_lines = true;
+    LineMaker line_maker;
     std::array<std::string, 4> wired;
     bool servicing = false;
     uint64_t bytes_taken = 0; // bytes read out of any receive buffer
@@ -174,16 +173,22 @@ void IoPorts::add_wait(WaitSet& wait) {
     }
 }
 
-void IoPorts::set_real_lines(bool allowed) {
-    impl_->real_lines = allowed;
-}
-bool IoPorts::real_lines() const {
-    return impl_->real_lines;
+void IoPorts::set_line_maker(LineMaker maker) {
+    impl_->line_maker = std::move(maker);
 }
 
-void IoPorts::note_wired(int com_port, const char* where) {
-    if (com_port < 1 || com_port > 4) return;
-    impl_->wired[size_t(com_port - 1)] = where ? where : "";
+bool IoPorts::wire(int com_port, const std::string& where, std::function<int64_t()> clock,
+                   std::string& error) {
+    if (com_port < 1 || com_port > 4) {
+        error = "COM" + std::to_string(com_port) + " does not exist";
+        return false;
+    }
+    impl_->wired[size_t(com_port - 1)] = where;
+    if (!impl_->line_maker) return true;
+    std::unique_ptr<Line> line = impl_->line_maker(where, std::move(clock), error);
+    if (!line) return false;
+    attach(com_port, std::move(line));
+    return true;
 }
 
 const char* IoPorts::wired(int com_port) const {
@@ -218,17 +223,10 @@ void port_out(uint16_t port, uint8_t value) {
 const char* wire_com_port(int com_port, const char* where) {
     static std::string error;
     Machine& m = Machine::current();
-    IoPorts& io = m.io();
-    io.note_wired(com_port, where);
-    if (com_port < 1 || com_port > 4) {
-        error = "COM" + std::to_string(com_port) + " does not exist";
-        return error.c_str();
-    }
-    if (!io.real_lines()) return nullptr;
-    std::unique_ptr<Line> line = make_line(where ? where : "MODEM", error);
-    if (!line) return error.c_str();
-    io.attach(com_port, std::move(line));
-    return nullptr;
+    return m.io().wire(
+               com_port, where ? where : "MODEM", [&m] { return m.now_ns(); }, error)
+               ? nullptr
+               : error.c_str();
 }
 
 } // namespace pc

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/pc/line.h"
@@ -41,11 +43,14 @@ class IoPorts {
     void service(int64_t now_ns);
     void add_wait(WaitSet& wait);
 
-    // What wire_com_port asked for each COM port, and whether it may attach real lines (the
-    // headless harness keeps its scripted lines unless a test asks for real ones).
-    void set_real_lines(bool allowed);
-    bool real_lines() const;
-    void note_wired(int com_port, const char* where);
+    // What builds the lines wire_com_port asks for (none: the attached lines stay, as the
+    // headless harness keeps its scripted lines unless a test gives it a maker).
+    void set_line_maker(LineMaker maker);
+    // Wire a COM port to the line where names, built by the line maker with the clock given;
+    // false with error set when the port does not exist or the line cannot be made.
+    bool wire(int com_port, const std::string& where, std::function<int64_t()> clock,
+              std::string& error);
+    // What was last asked for each COM port.
     const char* wired(int com_port) const; // "" when never asked
 
     // The log of port accesses, off until a test turns it on.

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "platform/pc/wait_set.h"
 
@@ -33,11 +36,20 @@ class Line {
     // The program reprogrammed the UART: speed and frame, or the modem-control outputs.
     virtual void set_format(const LineFormat&) {}
     virtual void set_modem_control(bool /*dtr*/, bool /*rts*/) {}
+    // The modem-status inputs, bits 4 to 7 of the UART's modem status register: 0x10 CTS,
+    // 0x20 DSR, 0x40 RI, 0x80 DCD. A line without such wires reads as CTS, DSR and DCD on.
+    virtual uint8_t modem_status_inputs() { return 0x10 | 0x20 | 0x80; }
 
     // Let time pass: network I/O, a modem's dial and guard timers. now_ns is the machine's clock.
     virtual void service(int64_t /*now_ns*/) {}
     // What to wake an idle machine for.
     virtual void add_wait(WaitSet&) {}
 };
+
+// Builds the line a COM port is wired to from the LINE: value; the clock is the machine's. The
+// program's main gives the machine one; without one, wiring keeps whatever line is attached.
+// nullptr with error set to a message naming the value and the reason.
+using LineMaker = std::function<std::unique_ptr<Line>(
+    const std::string& where, std::function<int64_t()> clock, std::string& error)>;
 
 } // namespace pc

@@ -197,9 +197,7 @@ uint8_t Uart8250::modem_status_now() const {
         return m;
     }
     if (line_ == nullptr) return 0;
-    if (auto* source = dynamic_cast<ModemStatusSource*>(line_))
-        return uint8_t(source->modem_status_inputs() & 0xF0);
-    return 0x10 | 0x20 | 0x80;
+    return uint8_t(line_->modem_status_inputs() & 0xF0);
 }
 
 } // namespace pc

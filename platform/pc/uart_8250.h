@@ -21,15 +21,6 @@
 
 namespace pc {
 
-// A line that knows its modem-status inputs (a serial device, the built-in modem) implements
-// this too; other lines read as CTS, DSR and DCD on.
-class ModemStatusSource {
-  public:
-    virtual ~ModemStatusSource() = default;
-    // Modem status bits 4 to 7: 0x10 CTS, 0x20 DSR, 0x40 RI, 0x80 DCD.
-    virtual uint8_t modem_status_inputs() = 0;
-};
-
 namespace uart_reg {
 inline constexpr int data = 0;
 inline constexpr int interrupt_enable = 1;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/line_factory.h"
 #include "control_fixture.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(StartUp, ParitySuffixAndTheSpeedAsTyped) {
 
 TEST(StartUp, ALineThatCannotBeWiredIsFatalWithThePlatformsReason) {
     pc::Headless h;
-    h.use_real_lines();
+    h.use_real_lines(app::make_line);
     h.write_file("zn.map", map_as_written);
     CommandLine line({"line:", "/no/such/device"});
     ProgramRun run = run_navigor(h, line);

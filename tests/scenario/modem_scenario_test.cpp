@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "app/line_factory.h"
 #include "common/settings.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
@@ -42,7 +43,7 @@ TEST(ModemScenario, DialConnectTalkAndTheFarEndHangsUp) {
             server.hang_up();
         });
         Headless h;
-        h.use_real_lines();
+        h.use_real_lines(app::make_line);
         const char* wired = "unset";
         std::string answer, welcome, end;
         int64_t cr_ns = 0, connect_ns = 0;

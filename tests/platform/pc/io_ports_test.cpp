@@ -1,5 +1,6 @@
 // The port space on the headless PC: decoding, the log, and when a UART's received-data
 // interrupt reaches the vector of its IRQ.
+#include "app/line_factory.h"
 #include "platform/pc/io_ports.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ TEST(IoPorts, WiringFollowsTheLineValue) {
     };
     for (const auto& c : cases) {
         Headless h;
-        h.use_real_lines();
+        h.use_real_lines(app::make_line);
         const char* message = "unset";
         h.run([&] { message = pc::wire_com_port(2, c.where); });
         EXPECT_EQ(h.wired(2), c.where);

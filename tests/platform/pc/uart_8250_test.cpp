@@ -134,7 +134,7 @@ TEST_F(UartFixture, TransmitEmptyInterruptClearsOnIdentification) {
     EXPECT_TRUE(uart.interrupt_asserted()); // sent at once, so empty again
 }
 
-struct StatusLine : FakeLine, ModemStatusSource {
+struct StatusLine : FakeLine {
     uint8_t inputs = 0;
     uint8_t modem_status_inputs() override { return inputs; }
 };
