@@ -98,6 +98,7 @@ void HayesModem::set_modem_control(bool dtr, bool) {
 
 void HayesModem::service(int64_t now_ns) {
     if (link_) link_->service();
+    if (telnet_) telnet_->service();
     switch (mode_) {
     case Mode::command: break;
     case Mode::dialling: check_dial(now_ns); break;
@@ -129,6 +130,7 @@ void HayesModem::add_wait(WaitSet& wait) {
                         : dial_cr_ns_ + std::max(settings_.carrier_wait_ns(), min_dial_ns));
     }
     if (mode_ == Mode::online && plus_run_ == 3) wait.due_at(last_plus_ns_ + settings_.guard_ns());
+    if (held_since_ns_ >= 0) wait.due_at(held_since_ns_ + held_byte_wait_ns);
 }
 
 uint8_t HayesModem::modem_status_inputs() {
@@ -232,9 +234,11 @@ void HayesModem::dial(std::string_view text) {
     dial_failed_ = !address.valid;
     if (dial_failed_) return;
     link_ = std::make_unique<TcpLink>();
-    telnet_ = std::make_unique<TelnetSession>([this](const uint8_t* bytes, size_t count) {
-        if (link_) link_->send(bytes, count);
-    });
+    telnet_ = std::make_unique<TelnetSession>(
+        [this](const uint8_t* bytes, size_t count) {
+            if (link_) link_->send(bytes, count);
+        },
+        [this] { return link_ ? link_->queued_output() : 0; });
     link_->start(address.host, address.port);
 }
 
@@ -266,6 +270,7 @@ void HayesModem::connect_now() {
 void HayesModem::end_call(bool say_no_carrier) {
     link_.reset();
     telnet_.reset();
+    held_since_ns_ = -1;
     held_.clear();
     plus_run_ = 0;
     dial_failed_ = false;
@@ -286,8 +291,17 @@ void HayesModem::read_network() {
         size_t used = to_pc_.size() + held_.size();
         if (used >= receive_room) return;
         size_t n = link_->receive(buffer, std::min(sizeof buffer, receive_room - used));
-        if (n == 0) return;
+        if (n == 0) break;
         telnet_->from_network(buffer, n, target);
+        held_since_ns_ = -1;
+    }
+    if (!telnet_->holds_a_byte()) return;
+    const int64_t now = clock_();
+    if (held_since_ns_ < 0) {
+        held_since_ns_ = now;
+    } else if (now - held_since_ns_ >= held_byte_wait_ns) {
+        telnet_->release_held(target);
+        held_since_ns_ = -1;
     }
 }
 

@@ -35,6 +35,8 @@ class HayesModem : public Line, private ModemActions {
     static constexpr uint16_t default_port = 23;
     // Received bytes the modem keeps before it leaves the rest in TCP.
     static constexpr size_t receive_room = 16384;
+    // How long a 0xFF that ended what arrived waits for the byte after it (see TelnetSession).
+    static constexpr int64_t held_byte_wait_ns = 100'000'000;
     // Bytes queued for TCP before the modem holds the UART's transmitter.
     static constexpr size_t send_room = 65536;
 
@@ -55,6 +57,8 @@ class HayesModem : public Line, private ModemActions {
     Mode mode() const { return mode_; }
     const ModemSettings& current_settings() const { return settings_; }
     bool speaks_telnet() const { return telnet_ && telnet_->speaks_telnet(); }
+    // Bytes given to the network that it has not taken yet.
+    size_t network_backlog() const { return link_ ? link_->queued_output() : 0; }
 
   private:
     // ModemActions
@@ -97,7 +101,8 @@ class HayesModem : public Line, private ModemActions {
     std::unique_ptr<TcpLink> link_;
     std::unique_ptr<TelnetSession> telnet_;
     int64_t dial_cr_ns_ = 0;
-    bool dial_failed_ = false; // no address could be used: NO CARRIER at the dial's time
+    int64_t held_since_ns_ = -1; // when the telnet session began to hold a byte
+    bool dial_failed_ = false;   // no address could be used: NO CARRIER at the dial's time
 
     // The escape: the time of the last byte from the PC while online, and the run of '+'.
     int64_t last_data_ns_ = 0;

@@ -100,7 +100,7 @@ struct TcpLink::Resolver {
     }
 };
 
-TcpLink::TcpLink() = default;
+TcpLink::TcpLink(unsigned dead_line_ms) : dead_line_ms_(dead_line_ms) {}
 
 TcpLink::~TcpLink() {
     close();
@@ -149,6 +149,7 @@ void TcpLink::try_next_address() {
         }
         int one = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &dead_line_ms_, sizeof dead_line_ms_);
         if (connect(fd, sa, socklen_t(a.size())) == 0) {
             fd_ = fd;
             state_ = State::open;
@@ -237,9 +238,16 @@ void TcpLink::flush() {
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-        // A broken connection: what was queued cannot go; the read side reports the end.
+        const bool dead = n < 0 && errno == ETIMEDOUT;
+        // A broken connection: what was queued cannot go. A far end that closed or reset it
+        // may have said more before: the read side reports the end once that is read. A dead
+        // line says nothing more: it ends now.
         out_.clear();
         out_sent_ = 0;
+        if (dead) {
+            fail(std::strerror(ETIMEDOUT));
+            state_ = State::closed;
+        }
         return;
     }
     if (out_sent_ == out_.size()) {

@@ -4,7 +4,9 @@
 //
 // Received bytes are read only when the owner asks (receive), so a reader that has no room
 // leaves them in the kernel, and TCP holds the sender back. Bytes to send are queued and written
-// as the socket takes them.
+// as the socket takes them; the owner bounds what it queues. A far end that takes nothing of what
+// waits to go for dead_line_ms (TCP_USER_TIMEOUT, which also covers a window that stays shut) is
+// a dead line: the connection ends as if the far end had closed it, as a modem's carrier drops.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +23,9 @@ class TcpLink {
   public:
     enum class State { idle, resolving, connecting, open, closed, failed };
 
-    TcpLink();
+    static constexpr unsigned default_dead_line_ms = 60'000;
+
+    explicit TcpLink(unsigned dead_line_ms = default_dead_line_ms);
     ~TcpLink();
     TcpLink(const TcpLink&) = delete;
     TcpLink& operator=(const TcpLink&) = delete;
@@ -54,6 +58,7 @@ class TcpLink {
     void fail(const std::string& why);
     void flush();
 
+    unsigned dead_line_ms_;
     State state_ = State::idle;
     std::string failure_;
     int fd_ = -1;

@@ -2,45 +2,65 @@
 
 #include <libtelnet.h>
 
-#include <vector>
+#include <algorithm>
 
 namespace pc {
 
 namespace {
 
-constexpr uint8_t iac = TELNET_IAC;
+using Side = TelnetOptions::Side;
+
 constexpr uint8_t cr = 13;
 constexpr uint8_t nul = 0;
 
 // What we do (us) and what we let the far end do (him). Options not listed are refused.
-const telnet_telopt_t options[] = {
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO}, {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_ECHO, TELNET_WONT, TELNET_DO},   {TELNET_TELOPT_TTYPE, TELNET_WILL, TELNET_DONT},
-    {TELNET_TELOPT_NAWS, TELNET_WILL, TELNET_DONT}, {-1, 0, 0},
+struct Accepted {
+    Side side;
+    uint8_t option;
+};
+constexpr Accepted accepted[] = {
+    {Side::us, TELNET_TELOPT_BINARY}, {Side::him, TELNET_TELOPT_BINARY},
+    {Side::us, TELNET_TELOPT_SGA},    {Side::him, TELNET_TELOPT_SGA},
+    {Side::him, TELNET_TELOPT_ECHO},  {Side::us, TELNET_TELOPT_TTYPE},
+    {Side::us, TELNET_TELOPT_NAWS},
 };
 
-// What we ask for ourselves once the far end has shown it speaks telnet; the option state makes
-// a request that is already granted go unsent.
-struct Request {
-    unsigned char command;
-    unsigned char option;
-};
-constexpr Request opening_requests[] = {
-    {TELNET_WILL, TELNET_TELOPT_BINARY}, {TELNET_DO, TELNET_TELOPT_BINARY},
-    {TELNET_WILL, TELNET_TELOPT_SGA},    {TELNET_DO, TELNET_TELOPT_SGA},
-    {TELNET_DO, TELNET_TELOPT_ECHO},
+// What we ask for ourselves once the far end has shown it speaks telnet; a request that is
+// already granted goes unsent.
+constexpr Accepted opening_requests[] = {
+    {Side::us, TELNET_TELOPT_BINARY}, {Side::him, TELNET_TELOPT_BINARY},
+    {Side::us, TELNET_TELOPT_SGA},    {Side::him, TELNET_TELOPT_SGA},
+    {Side::him, TELNET_TELOPT_ECHO},
 };
 
 constexpr uint8_t window_cols = 80;
 constexpr uint8_t window_rows = 25;
 
-bool opens_command(uint8_t byte) {
-    return byte >= TELNET_SB && byte <= TELNET_DONT;
+bool begins_telnet(uint8_t after_iac) {
+    return after_iac >= TELNET_SB && after_iac <= TELNET_DONT;
+}
+
+Side side_of(uint8_t command) {
+    return command == TELNET_WILL || command == TELNET_WONT ? Side::us : Side::him;
 }
 
 } // namespace
 
-TelnetSession::TelnetSession(Sender to_network) : sender_(std::move(to_network)) {}
+TelnetSession::TelnetSession(Sender to_network, Backlog backlog)
+    : sender_(std::move(to_network)), backlog_(std::move(backlog)),
+      options_([this](uint8_t command, uint8_t option) { queue_negotiation(command, option); },
+               [this](Side side, uint8_t option, bool on) { option_changed(side, option, on); }),
+      filter_(
+          [this](const uint8_t* bytes, size_t count) {
+              telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
+          },
+          [this](uint8_t option) {
+              // Only the questions of options we agreed to: TTYPE SEND after DO TTYPE, say.
+              return (option == TELNET_TELOPT_TTYPE || option == TELNET_TELOPT_NAWS) &&
+                     options_.enabled(Side::us, option);
+          }) {
+    for (const Accepted& a : accepted) options_.accept(a.side, a.option);
+}
 
 TelnetSession::~TelnetSession() {
     if (telnet_) telnet_free(telnet_);
@@ -50,39 +70,54 @@ void TelnetSession::from_network(const uint8_t* bytes, size_t count, std::deque<
     if (count == 0) return;
     sink_ = &data;
     if (mode_ == Mode::undecided) {
-        if (held_iac_ || bytes[0] == iac) {
-            size_t next = held_iac_ ? 0 : 1;
-            if (next >= count) {
-                held_iac_ = true; // wait for the byte after it
-                sink_ = nullptr;
-                return;
-            }
-            if (opens_command(bytes[next])) {
-                begin_telnet();
-                if (held_iac_) {
-                    const char lone = char(iac);
-                    telnet_recv(telnet_, &lone, 1);
-                }
-            } else {
-                mode_ = Mode::raw;
-                if (held_iac_) data.push_back(iac);
-            }
-            held_iac_ = false;
-        } else {
-            mode_ = Mode::raw;
-        }
+        const size_t used = look_for_telnet(bytes, count, data);
+        bytes += used;
+        count -= used;
     }
-    if (mode_ == Mode::raw) {
-        data.insert(data.end(), bytes, bytes + count);
-    } else {
-        telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
-        if (!requested_) {
-            // After the far end's opening, so what it offered already is not asked for again.
-            requested_ = true;
-            for (const auto& r : opening_requests) telnet_negotiate(telnet_, r.command, r.option);
-        }
+    if (mode_ == Mode::telnet) {
+        if (count > 0) filter_.feed(bytes, count);
+        service();
     }
     sink_ = nullptr;
+}
+
+// Passes bytes up to the beginning of telnet; gives how many it took. Once telnet begins, the
+// IAC that began it is fed to the filter here, and the rest is left to the caller.
+size_t TelnetSession::look_for_telnet(const uint8_t* bytes, size_t count,
+                                      std::deque<uint8_t>& data) {
+    size_t i = 0;
+    if (held_iac_) {
+        held_iac_ = false;
+        if (begins_telnet(bytes[0])) {
+            begin_telnet();
+            const uint8_t lone = TELNET_IAC;
+            filter_.feed(&lone, 1);
+            return 0;
+        }
+        data.push_back(TELNET_IAC);
+    }
+    for (; i < count; ++i) {
+        if (bytes[i] != TELNET_IAC) {
+            data.push_back(bytes[i]);
+            continue;
+        }
+        if (i + 1 == count) {
+            held_iac_ = true; // the next read decides
+            return count;
+        }
+        if (begins_telnet(bytes[i + 1])) {
+            begin_telnet();
+            return i;
+        }
+        data.push_back(bytes[i]);
+    }
+    return count;
+}
+
+void TelnetSession::release_held(std::deque<uint8_t>& data) {
+    if (!held_iac_) return;
+    held_iac_ = false;
+    data.push_back(TELNET_IAC);
 }
 
 void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
@@ -93,7 +128,7 @@ void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
     // telnet_send doubles IAC; a CR outside binary mode takes a NUL after it.
     size_t start = 0;
     for (size_t i = 0; i < count; ++i) {
-        if (bytes[i] != cr || local_binary_) continue;
+        if (bytes[i] != cr || binary_out()) continue;
         telnet_send(telnet_, reinterpret_cast<const char*>(bytes + start), i + 1 - start);
         const char pad = char(nul);
         telnet_send(telnet_, &pad, 1);
@@ -105,7 +140,57 @@ void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
 
 void TelnetSession::begin_telnet() {
     mode_ = Mode::telnet;
-    telnet_ = telnet_init(options, &TelnetSession::on_event, 0, this);
+    telnet_ = telnet_init(nullptr, &TelnetSession::on_event, TELNET_FLAG_PROXY, this);
+    // Sent after what the far end says first (a request already granted then goes unsent),
+    // at the latest by the next service.
+    for (const Accepted& r : opening_requests) options_.request(r.side, r.option, true);
+}
+
+bool TelnetSession::room() const {
+    return !backlog_ || backlog_() < control_room;
+}
+
+size_t TelnetSession::waiting_answers() const {
+    return waiting_.size() + (ttype_waiting_ ? 1 : 0) + (naws_waiting_ ? 1 : 0);
+}
+
+void TelnetSession::queue_negotiation(uint8_t command, uint8_t option) {
+    // A newer answer for the same side of an option replaces one not yet sent, in its place.
+    uint8_t& slot = waiting_command_[size_t(side_of(command))][option];
+    if (slot == 0) waiting_.push_back({size_t(side_of(command)), option});
+    slot = command;
+}
+
+void TelnetSession::option_changed(Side side, uint8_t option, bool on) {
+    if (side == Side::us && option == TELNET_TELOPT_NAWS && on) naws_waiting_ = true;
+}
+
+void TelnetSession::service() {
+    if (!telnet_ || !room() || waiting_answers() == 0) return;
+    // Everything waiting goes to the network in one piece, negotiations first: a NAWS report
+    // follows the WILL NAWS it belongs to.
+    collecting_ = true;
+    std::vector<Waiting> now;
+    now.swap(waiting_);
+    for (const Waiting& w : now) {
+        uint8_t& command = waiting_command_[w.side][w.option];
+        telnet_negotiate(telnet_, command, w.option);
+        command = 0;
+    }
+    if (naws_waiting_) {
+        naws_waiting_ = false;
+        if (options_.enabled(Side::us, TELNET_TELOPT_NAWS)) {
+            const char size[4] = {0, char(window_cols), 0, char(window_rows)};
+            telnet_subnegotiation(telnet_, TELNET_TELOPT_NAWS, size, sizeof size);
+        }
+    }
+    if (ttype_waiting_) {
+        ttype_waiting_ = false;
+        if (options_.enabled(Side::us, TELNET_TELOPT_TTYPE)) telnet_ttype_is(telnet_, "ANSI");
+    }
+    collecting_ = false;
+    if (!collected_.empty()) sender_(collected_.data(), collected_.size());
+    collected_.clear();
 }
 
 void TelnetSession::on_event(telnet_t*, telnet_event_t* event, void* self) {
@@ -118,39 +203,36 @@ void TelnetSession::handle(telnet_event_t& ev) {
         data_in(reinterpret_cast<const uint8_t*>(ev.data.buffer), ev.data.size);
         break;
     case TELNET_EV_SEND:
-        sender_(reinterpret_cast<const uint8_t*>(ev.data.buffer), ev.data.size);
-        break;
-    case TELNET_EV_WILL:
-        if (ev.neg.telopt == TELNET_TELOPT_BINARY) remote_binary_ = true;
-        break;
-    case TELNET_EV_WONT:
-        if (ev.neg.telopt == TELNET_TELOPT_BINARY) remote_binary_ = false;
-        break;
-    case TELNET_EV_DO:
-        if (ev.neg.telopt == TELNET_TELOPT_BINARY) local_binary_ = true;
-        if (ev.neg.telopt == TELNET_TELOPT_NAWS) {
-            const char size[4] = {0, char(window_cols), 0, char(window_rows)};
-            telnet_subnegotiation(telnet_, TELNET_TELOPT_NAWS, size, sizeof size);
+        if (collecting_) {
+            collected_.insert(collected_.end(), ev.data.buffer, ev.data.buffer + ev.data.size);
+        } else {
+            sender_(reinterpret_cast<const uint8_t*>(ev.data.buffer), ev.data.size);
         }
         break;
-    case TELNET_EV_DONT:
-        if (ev.neg.telopt == TELNET_TELOPT_BINARY) local_binary_ = false;
+    case TELNET_EV_WILL:
+    case TELNET_EV_WONT:
+    case TELNET_EV_DO:
+    case TELNET_EV_DONT: {
+        static constexpr uint8_t commands[] = {TELNET_WILL, TELNET_WONT, TELNET_DO, TELNET_DONT};
+        options_.received(commands[ev.type - TELNET_EV_WILL], ev.neg.telopt);
         break;
+    }
     case TELNET_EV_TTYPE:
-        if (ev.ttype.cmd == TELNET_TTYPE_SEND) telnet_ttype_is(telnet_, "ANSI");
+        if (ev.ttype.cmd == TELNET_TTYPE_SEND) ttype_waiting_ = true;
         break;
     default:
-        // Other commands (GA, NOP, AYT...), subnegotiations of refused options, and protocol
-        // warnings: nothing for the program.
+        // Other commands (GA, NOP, AYT...), the subnegotiations the filter let through
+        // (TTYPE is handled above), and protocol warnings: nothing for the program.
         break;
     }
 }
 
 void TelnetSession::data_in(const uint8_t* bytes, size_t count) {
     if (sink_ == nullptr) return;
+    const bool binary = binary_in();
     for (size_t i = 0; i < count; ++i) {
         uint8_t b = bytes[i];
-        bool drop = !remote_binary_ && after_cr_ && b == nul;
+        bool drop = !binary && after_cr_ && b == nul;
         after_cr_ = b == cr;
         if (!drop) sink_->push_back(b);
     }

@@ -63,7 +63,10 @@ TEST(HayesModem, DataFlowsBothWaysOnceConnected) {
     std::string all;
     for (int i = 0; i < 256; ++i) all += char(i);
     server.write_bytes(all);
-    EXPECT_EQ(rig.take_until(all.substr(250)), all);
+    // The last 0xFF could begin telnet: it waits for what follows, and is data once none comes.
+    EXPECT_EQ(rig.take_until(all.substr(250, 5)), all.substr(0, 255));
+    rig.advance(pc::HayesModem::held_byte_wait_ns);
+    EXPECT_EQ(rig.take(), all.substr(255));
     EXPECT_EQ(rig.modem.modem_status_inputs() & 0x80, 0x80); // carrier
 }
 

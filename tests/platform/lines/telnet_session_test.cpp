@@ -134,6 +134,8 @@ TEST(TelnetSession, SubnegotiationSplitAcrossReads) {
     EXPECT_EQ(rig.from_far(std::string{IAC, SE, '3'}), "3");
 }
 
+// A far end that never sends the beginning of telnet (IAC and WILL, WONT, DO, DONT or SB) is
+// raw TCP: every byte passes both ways, 0xFF and CR NUL included.
 TEST(TelnetSession, RawFarEndsPassEveryByte) {
     struct Case {
         const char* name;
@@ -146,13 +148,27 @@ TEST(TelnetSession, RawFarEndsPassEveryByte) {
     };
     for (const auto& c : cases) {
         TelnetRig rig;
-        EXPECT_EQ(rig.from_far(c.first), c.first) << c.name;
-        EXPECT_FALSE(rig.session.speaks_telnet()) << c.name;
-        std::string later{char(0xFF), char(0xFB), char(0x01), '\r', '\0', 'x'};
-        EXPECT_EQ(rig.from_far(later), later) << c.name;
+        // A last byte of 0xFF waits for the next read, which decides what it begins.
+        std::string later{char(0xFF), 'B', '\r', '\0', 'x', char(0xFF), char(0xF1)};
+        std::string shown = rig.from_far(c.first);
+        shown += rig.from_far(later);
+        EXPECT_EQ(shown, c.first + later) << c.name;
         EXPECT_EQ(rig.send(later), later) << c.name;
-        EXPECT_EQ(rig.to_far, later);
+        EXPECT_FALSE(rig.session.speaks_telnet()) << c.name;
     }
+}
+
+// Telnet may begin after a greeting: what came before it is data as it was, and from its first
+// command on the connection is telnet. (Once, only a first byte of IAC made a telnet call, and
+// "login:" followed by IAC WILL ECHO showed the command on the screen.)
+TEST(TelnetSession, TelnetIsFoundWhereverItBegins) {
+    TelnetRig rig;
+    EXPECT_EQ(rig.from_far("login:"), "login:");
+    EXPECT_FALSE(rig.session.speaks_telnet());
+    EXPECT_EQ(rig.from_far(neg(WILL, ECHO) + "x"), "x");
+    EXPECT_TRUE(rig.session.speaks_telnet());
+    EXPECT_NE(rig.to_far.find(neg(DO, ECHO)), std::string::npos);
+    EXPECT_EQ(rig.send(std::string{'c', char(0xFF)}), (std::string{'c', IAC, IAC}));
 }
 
 TEST(TelnetSession, ALoneIacOpeningWaitsForTheNextRead) {
