@@ -1,15 +1,16 @@
-// The terminal front end: the virtual PC on the user's own terminal (file descriptors 0, 1, 2).
+// The terminal front end: the virtual PC on the user's own terminal.
 //
-// Until the program first uses the screen, the keyboard or the mouse, standard output and error are
-// the real streams and standard input is read as lines, so the usage text, fatal errors and the
-// map-file question can be piped. Then the terminal becomes the PC's screen (ncursesw): the shown
-// page is rendered with its code page 437 glyphs and colours when the program goes idle, or every
-// 16 ms at most while it is busy; keys and xterm mouse reports are decoded into keystrokes, the
-// shift state and mouse reports (platform/key_decoder.h). SIGINT, SIGTERM and SIGHUP are the
-// break; a resize redraws. At the end the terminal is restored and what the program printed last
-// (and its standard error) appears on the normal screen.
-//
-// Curses stays inside terminal_front_end.cpp; this header has no curses types.
+// Until the program first uses the screen, the keyboard or the mouse, its standard output and
+// error are the real streams and standard input is read as lines, so the usage text, fatal errors
+// and the map-file question can be piped; what it prints on the way to the screen is sorted by
+// early_output.h. Then the terminal becomes the PC's screen: standard input and output when both
+// are the terminal, /dev/tty when either is redirected (terminal_device.h). The shown page is
+// drawn when the program goes idle, or every 16 ms at most while it is busy, copying only the
+// cells that changed since the last frame (frame_diff.h) through curses (curses_screen.h); the
+// terminal's bytes go through the key decoder to the machine's keyboard and mouse
+// (input_pump.h). SIGINT, SIGTERM and SIGHUP are the break; a resize redraws (signals.h). At the
+// end the terminal is restored and what the program printed last appears on the normal screen
+// (closing_text.h), its standard error after it.
 #pragma once
 
 #include <memory>

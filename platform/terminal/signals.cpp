@@ -24,6 +24,8 @@ volatile sig_atomic_t resize_came = 0;
 
 // The emergency restore, filled in before it is armed and only read by the handler afterwards.
 volatile sig_atomic_t armed = 0;
+int terminal_out = -1;
+int terminal_modes = -1;
 bool have_modes = false;
 termios saved{};
 char restore[max_restore_bytes];
@@ -106,8 +108,11 @@ Taken take(bool woken) {
     return taken;
 }
 
-void arm_emergency_restore(const termios* saved_modes, std::string_view restore_bytes) {
+void arm_emergency_restore(int out_fd, int modes_fd, const termios* saved_modes,
+                           std::string_view restore_bytes) {
     armed = 0;
+    terminal_out = out_fd;
+    terminal_modes = modes_fd;
     have_modes = saved_modes != nullptr;
     if (saved_modes) saved = *saved_modes;
     restore_length = std::min(restore_bytes.size(), max_restore_bytes);
@@ -124,11 +129,11 @@ void emergency_restore() {
     armed = 0;
     size_t done = 0;
     while (done < restore_length) {
-        const ssize_t n = write(STDOUT_FILENO, restore + done, restore_length - done);
+        const ssize_t n = write(terminal_out, restore + done, restore_length - done);
         if (n <= 0 && errno != EINTR) break;
         if (n > 0) done += size_t(n);
     }
-    if (have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (have_modes) tcsetattr(terminal_modes, TCSANOW, &saved);
 }
 
 } // namespace pc::terminal_signals

@@ -29,8 +29,10 @@ struct Taken {
 };
 Taken take(bool woken = false);
 
-// What to put back if the program dies while the screen is in use.
-void arm_emergency_restore(const termios* saved_modes, std::string_view restore_bytes);
+// What to put back if the program dies while the screen is in use: the bytes to write to out_fd,
+// and the modes to set on modes_fd (the terminal's descriptors, which may be /dev/tty's).
+void arm_emergency_restore(int out_fd, int modes_fd, const termios* saved_modes,
+                           std::string_view restore_bytes);
 void disarm_emergency_restore();
 // Writes the restore bytes and puts the saved modes back, once; safe inside a signal handler.
 void emergency_restore();
