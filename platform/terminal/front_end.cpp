@@ -182,8 +182,9 @@ int TerminalFrontEnd::read_real_stdin() {
 
 void TerminalFrontEnd::start_screen(Machine& m) {
     if (!terminal_.open()) {
-        throw std::runtime_error("there is no terminal for the screen (standard input or output "
-                                 "is not one, and there is no controlling terminal)");
+        throw std::runtime_error("no terminal to show the screen on: standard input or output is "
+                                 "not one, and /dev/tty cannot be opened (" +
+                                 terminal_.why_none() + ")");
     }
     release(early_.before_screen());
     choose_utf8_locale();

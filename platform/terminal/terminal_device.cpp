@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace pc {
 
@@ -21,7 +22,10 @@ bool TerminalDevice::open() {
         return true;
     }
     tty_fd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    if (tty_fd_ < 0) return false;
+    if (tty_fd_ < 0) {
+        why_none_ = std::strerror(errno);
+        return false;
+    }
     in_fd_ = out_fd_ = tty_fd_;
     return true;
 }

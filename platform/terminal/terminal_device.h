@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace pc {
 
@@ -19,6 +20,8 @@ class TerminalDevice {
 
     // Finds the terminal (once; later calls give the first answer); false when there is none.
     bool open();
+    // Why there is none, for the person.
+    const std::string& why_none() const { return why_none_; }
     // Its input and output; -1 until open() found it.
     int in_fd() const { return in_fd_; }
     int out_fd() const { return out_fd_; }
@@ -30,6 +33,7 @@ class TerminalDevice {
     int in_fd_ = -1;
     int out_fd_ = -1;
     int tty_fd_ = -1; // /dev/tty when it was opened
+    std::string why_none_;
 };
 
 // Writes all of bytes, waiting while a non-blocking descriptor is full; gives up quietly when the

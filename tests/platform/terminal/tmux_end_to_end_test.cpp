@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/pc/cp437.h"
@@ -28,20 +30,46 @@ constexpr int shift_row = 22; // "SHIFT" and the shift byte in hex
 constexpr int break_row = 23; // "BREAK n"
 constexpr int pc_to_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7}; // the PC's blue is 1, ANSI's is 4
 
-std::string driver_command() {
+// The driver as the pane's shell runs it; streams redirects or pipes its standard streams.
+std::string driver_command(const std::string& streams) {
     // A C locale on purpose: the front end must still render every glyph.
     // Then the shell tells the terminal's line mode and stays a while, so the pane's modes can
     // still be read.
-    return std::string("env LC_ALL=C ") + DRIVER_PATH +
-           "; echo \"status $?\"; stty -a | grep -q ' icanon' && echo cooked || echo raw;"
-           " exec sleep 60";
+    const std::string driver = std::string("env LC_ALL=C ") + DRIVER_PATH;
+    std::string command = driver + " " + streams;
+    const size_t at = streams.find("DRIVER");
+    if (at != std::string::npos) command = std::string(streams).replace(at, 6, driver);
+    return command + "; echo \"status $?\"; stty -a | grep -q ' icanon' && echo cooked || echo raw;"
+                     " exec sleep 60";
 }
+
+// A file of the test's own under /tmp, removed at the end.
+class ScratchFile {
+  public:
+    ScratchFile() {
+        char pattern[] = "/tmp/navigor-terminal-XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd >= 0) close(fd);
+        path_ = pattern;
+    }
+    ~ScratchFile() { unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+    std::string text() const {
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+  private:
+    std::string path_;
+};
 
 class TerminalInTmux : public ::testing::Test {
   protected:
-    void start(const std::vector<Session::Command>& setup = {}) {
+    // streams: what follows the driver on the shell's line ("> FILE"), or a whole pipeline with
+    // DRIVER where the driver stands in it.
+    void start(const std::vector<Session::Command>& setup = {}, const std::string& streams = "") {
         ASSERT_EQ(tmux_test::run({"tmux", "-V"}).rfind("tmux ", 0), 0u) << "tmux is needed";
-        session_ = std::make_unique<Session>(driver_command(), 100, 30, setup);
+        session_ = std::make_unique<Session>(driver_command(streams), 100, 30, setup);
         ASSERT_TRUE(session_->started());
         ASSERT_TRUE(session_->wait_for_row(keys_row, "KEYS")) << screen_text();
     }
@@ -62,6 +90,32 @@ class TerminalInTmux : public ::testing::Test {
         EXPECT_TRUE(session_->wait_for_row(keys_row, "KEYS" + history_))
             << names[0] << " should give " << code << "\n"
             << screen_text();
+    }
+
+    // Ends the driver with 'q' and gives the pane's rows from the first that starts with first
+    // to the shell's word on the line mode.
+    std::vector<std::string> rows_at_the_end(const std::string& first) {
+        session_->keys({"q"});
+        // The first line may have scrolled into the pane's history as tmux sized the pane.
+        std::vector<std::string> rows;
+        // The shell's "cooked" line comes last, after the status.
+        auto ended = [&] {
+            rows = session_->screen(false, true);
+            return std::find(rows.begin(), rows.end(), "cooked") != rows.end();
+        };
+        if (!Session::wait_for(ended)) return {"never ended:", screen_text()};
+        const auto from = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) {
+            return row.rfind(first, 0) == 0;
+        });
+        const auto to = std::find(from, rows.end(), "cooked");
+        return std::vector<std::string>(from, to == rows.end() ? to : to + 1);
+    }
+
+    // Mouse reports off, the normal screen back, the cursor shown.
+    void expect_terminal_restored() const {
+        EXPECT_EQ(session_->format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} "
+                                   "#{cursor_flag}"),
+                  "0 0 0 1");
     }
 
     // The pane's shell runs the driver as its child.
@@ -295,17 +349,8 @@ TEST_F(TerminalInTmux, ASmallTerminalIsToldToGrowAndTheScreenComesBack) {
 
 TEST_F(TerminalInTmux, TheEndRestoresTheTerminalAndShowsTheLastWords) {
     start();
-    session_->keys({"q"});
-    // The first line may have scrolled into the pane's history as tmux sized the pane.
-    std::vector<std::string> rows;
-    // The shell's "cooked" line comes last, after the status.
-    auto ended = [&] {
-        rows = session_->screen(false, true);
-        return std::find(rows.begin(), rows.end(), "cooked") != rows.end();
-    };
-    ASSERT_TRUE(Session::wait_for(ended)) << screen_text();
-    const auto first = std::find(rows.begin(), rows.end(), "before the screen");
-    ASSERT_NE(first, rows.end()) << screen_text();
+    // What the driver wrote before the screen and at its end, and the shell after it; the
+    // unfinished "taking the screen..." left nothing, as the screen's first clear removes it.
     const std::vector<std::string> expected = {
         "before the screen",
         "closing words \xc2\xa2", // the colour escape dropped, 9Bh as ¢
@@ -313,24 +358,55 @@ TEST_F(TerminalInTmux, TheEndRestoresTheTerminalAndShowsTheLastWords) {
         "status 7",
         "cooked",
     };
-    EXPECT_EQ(std::vector<std::string>(first, first + std::min<long>(5, rows.end() - first)),
-              expected);
-    // Mouse reports off, the normal screen back, the cursor shown.
-    EXPECT_EQ(session_->format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} "
-                               "#{cursor_flag}"),
-              "0 0 0 1");
+    EXPECT_EQ(rows_at_the_end("before the screen"), expected);
+    expect_terminal_restored();
+}
+
+// With standard output redirected the screen is the terminal all the same, and the words meant
+// for the person are written to it; none of it, no escape either, reaches the file.
+TEST_F(TerminalInTmux, WithItsOutputRedirectedTheScreenStaysOnTheTerminal) {
+    const ScratchFile out;
+    start({}, "> " + out.path());
+    EXPECT_EQ(session_->row(0), glyph_row_text(0));
+    key({"x"}, "2D78");
+    const std::vector<std::string> expected = {
+        "before the screen", "closing words \xc2\xa2", "a warning", "status 7", "cooked",
+    };
+    EXPECT_EQ(rows_at_the_end("before the screen"), expected);
+    expect_terminal_restored();
+    EXPECT_EQ(out.text(), "");
+}
+
+// A piped standard input answers the question; the keyboard is the terminal's, and the end of
+// the pipe is not the terminal going away (which would be a break).
+TEST_F(TerminalInTmux, WithItsInputPipedTheKeysComeFromTheTerminal) {
+    start({}, "printf 'A.MAP\\n' | DRIVER ask");
+    EXPECT_TRUE(session_->wait_for_row(19, "ANSWER A.MAP")) << screen_text();
+    key({"x"}, "2D78");
+    EXPECT_EQ(session_->row(break_row), "") << screen_text();
+    // The question stays on the normal screen; the answer came from the pipe, unechoed.
+    const std::vector<std::string> expected = {
+        "Enter a name: before the screen",
+        "closing words \xc2\xa2",
+        "a warning",
+        "status 7",
+        "cooked",
+    };
+    EXPECT_EQ(rows_at_the_end("Enter a name:"), expected);
+    expect_terminal_restored();
 }
 
 } // namespace
 
 // A crash cannot go through the orderly end, but the terminal must still come back: the line mode,
-// the normal screen, mouse reports off, the cursor shown.
-class TerminalAfterACrash : public TerminalInTmux,
-                            public ::testing::WithParamInterface<const char*> {};
+// the normal screen, mouse reports off, the cursor shown; with standard output redirected too.
+class TerminalAfterACrash
+    : public TerminalInTmux,
+      public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
 
 TEST_P(TerminalAfterACrash, IsRestored) {
-    start();
-    session_->keys({GetParam()});
+    start({}, std::get<1>(GetParam()));
+    session_->keys({std::get<0>(GetParam())});
     std::vector<std::string> rows;
     auto told = [&] {
         rows = session_->screen(false, true);
@@ -339,9 +415,14 @@ TEST_P(TerminalAfterACrash, IsRestored) {
     };
     ASSERT_TRUE(Session::wait_for(told)) << screen_text();
     EXPECT_NE(std::find(rows.begin(), rows.end(), "cooked"), rows.end()) << screen_text();
-    EXPECT_EQ(session_->format("#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag} "
-                               "#{cursor_flag}"),
-              "0 0 0 1");
+    expect_terminal_restored();
 }
 
-INSTANTIATE_TEST_SUITE_P(AbortAndFault, TerminalAfterACrash, ::testing::Values("c", "v"));
+INSTANTIATE_TEST_SUITE_P(AbortAndFault, TerminalAfterACrash,
+                         ::testing::Combine(::testing::Values("c", "v"),
+                                            ::testing::Values("", "> /dev/null")),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)[0] == 'c' ? "Abort"
+                                                                                  : "Fault") +
+                                    (std::get<1>(info.param)[0] ? "WithOutputRedirected" : "");
+                         });

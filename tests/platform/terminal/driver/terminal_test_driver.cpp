@@ -5,9 +5,15 @@
 // byte (row 22) and the breaks (row 23). Keys: 'b' rings the bell, 'q' ends with status 7 after a
 // closing line on standard output and a warning on standard error, 'c' aborts and 'v' dies of a
 // segmentation fault (the terminal must come back all the same).
+//
+// Before the screen it prints a line, and then an unfinished one as a program announces what it
+// does next (the screen's first clear removes it). With "ask" it first asks for a name on
+// standard output and reads it from standard input (row 19 shows it); with "usage" it prints a
+// usage line and ends with status 1 without taking the screen.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -22,6 +28,7 @@ constexpr uint16_t key_q = 0x1071;
 constexpr uint16_t key_c = 0x2E63;
 constexpr uint16_t key_v = 0x2F76;
 constexpr int exit_status = 7;
+constexpr int usage_status = 1;
 
 int breaks = 0;
 
@@ -100,10 +107,28 @@ void echo() {
     }
 }
 
-void program() {
-    pc::dos_write(1, "before the screen\n", 18);
+void write_text(int handle, const char* text) {
+    pc::dos_write(handle, text, std::strlen(text));
+}
+
+std::string ask_name() {
+    write_text(1, "Enter a name: ");
+    std::string name;
+    for (int ch; (ch = pc::dos_read_stdin()) >= 0 && ch != '\n';) name.push_back(char(ch));
+    return name;
+}
+
+void program(const std::string& mode) {
+    if (mode == "usage") {
+        write_text(1, "usage: terminal_test_driver [ask|usage]\n");
+        pc::dos_exit(usage_status);
+    }
+    const std::string name = mode == "ask" ? ask_name() : "";
+    write_text(1, "before the screen\n");
+    write_text(1, "taking the screen...");
     pc::hook_interrupt(on_break, 256, 0x23);
     draw();
+    if (mode == "ask") put_line(19, ("ANSWER " + name).c_str());
     pc::mouse_driver_reset();
     echo();
     pc::unhook_interrupt(0x23);
@@ -114,11 +139,11 @@ void program() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const std::unique_ptr<pc::FrontEnd> front = pc::make_terminal_front_end();
     pc::Machine machine(*front);
     try {
-        program();
+        program(argc > 1 ? argv[1] : "");
     } catch (const pc::ProgramExit& e) {
         front->finish(machine, e.status);
         return e.status;
