@@ -6,6 +6,7 @@
 // includes only downward among its own folders; the PC does not see its lines or its front ends;
 // a line sees the line interface and nothing else of the PC; only tests, benches and fuzzers see
 // the headless harness; the batch front end sees the PC and is used only by the programs' mains.
+// Curses is included by one file, the terminal front end's binding.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -84,6 +85,10 @@ std::string forbidden(const Include& inc) {
     const bool test_code = from == "tests" || from == "bench" || from == "fuzz";
 
     if (inc.angled) {
+        // Its macros (refresh, erase, move ...) collide with ordinary names.
+        if (to.find("curses") != std::string::npos &&
+            inc.file != "platform/terminal/curses_screen.cpp")
+            return "curses is included by platform/terminal/curses_screen.cpp alone";
         // The program is a DOS program: the C++ library only, never a Linux or curses header.
         if (program_floor(from) >= 0 && to.find('.') != std::string::npos)
             return "the program includes a system header";
@@ -179,6 +184,9 @@ TEST(Layering, TheRuleRefusesTheEdgesThatCrossUpward) {
             << c.file << " -> " << c.target;
     EXPECT_NE(forbidden({"map/map_file.cpp", 1, "unistd.h", true}), "");
     EXPECT_EQ(forbidden({"map/map_file.cpp", 1, "cstdio", true}), "");
+    EXPECT_NE(forbidden({"platform/terminal/front_end.cpp", 1, "ncursesw/curses.h", true}), "");
+    EXPECT_NE(forbidden({"bench/terminal_throughput.cpp", 1, "curses.h", true}), "");
+    EXPECT_EQ(forbidden({"platform/terminal/curses_screen.cpp", 1, "ncursesw/curses.h", true}), "");
 }
 
 } // namespace
