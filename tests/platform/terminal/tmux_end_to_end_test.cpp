@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "platform/pc/cp437.h"
@@ -400,13 +400,21 @@ TEST_F(TerminalInTmux, WithItsInputPipedTheKeysComeFromTheTerminal) {
 
 // A crash cannot go through the orderly end, but the terminal must still come back: the line mode,
 // the normal screen, mouse reports off, the cursor shown; with standard output redirected too.
-class TerminalAfterACrash
-    : public TerminalInTmux,
-      public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {};
+struct Crash {
+    const char* name;
+    const char* key; // the driver's: 'c' aborts, 'v' dies of a segmentation fault
+    const char* streams;
+};
+
+void PrintTo(const Crash& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TerminalAfterACrash : public TerminalInTmux, public ::testing::WithParamInterface<Crash> {};
 
 TEST_P(TerminalAfterACrash, IsRestored) {
-    start({}, std::get<1>(GetParam()));
-    session_->keys({std::get<0>(GetParam())});
+    start({}, GetParam().streams);
+    session_->keys({GetParam().key});
     std::vector<std::string> rows;
     auto told = [&] {
         rows = session_->screen(false, true);
@@ -419,10 +427,7 @@ TEST_P(TerminalAfterACrash, IsRestored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AbortAndFault, TerminalAfterACrash,
-                         ::testing::Combine(::testing::Values("c", "v"),
-                                            ::testing::Values("", "> /dev/null")),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param)[0] == 'c' ? "Abort"
-                                                                                  : "Fault") +
-                                    (std::get<1>(info.param)[0] ? "WithOutputRedirected" : "");
-                         });
+                         ::testing::Values(Crash{"Abort", "c", ""}, Crash{"Fault", "v", ""},
+                                           Crash{"AbortWithOutputRedirected", "c", "> /dev/null"},
+                                           Crash{"FaultWithOutputRedirected", "v", "> /dev/null"}),
+                         [](const auto& info) { return std::string(info.param.name); });
