@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 void stdout_write(const void* bytes, size_t count);
 void stdout_putc(uint8_t ch);
@@ -12,3 +13,6 @@ void stdout_printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 void stderr_puts(const char* text);
 // The bell: the byte 7 on standard output.
 void ring_bell();
+// A name the user gave, fit to print on the user's terminal: control characters are shown as
+// ^[ ^G ... (DEL as ^?), so a name cannot retitle or reprogram the terminal it is printed on.
+std::string shown_name(const char* name);

@@ -1,6 +1,7 @@
 // The command line: upper case and the comma rule first, then one walk over the arguments in which
 // each keyword acts at once (INITMAP writes its template there and then), and last the speed check.
 #include <cstring>
+#include <string>
 
 #include "common/fatal_error.h"
 #include "common/settings.h"
@@ -86,11 +87,12 @@ constexpr SpeedTableRow speed_table[] = {
 };
 
 // The leading decimal number of an argument, as the 16-bit speed field holds it. A number whose
-// size does not fit 16 bits is marked rather than wrapped, since wrapping could turn it into a
-// valid speed (65836 would become 300).
+// size does not fit 16 bits, or a negative one, is marked rather than taken, since wrapping could
+// turn it into a valid speed (65836 would become 300, -65236 too).
 struct SpeedNumber {
     uint16_t value = 0;
     bool fits = true;
+    bool digits = false; // false: a word that is not understood (it reads as 0)
 };
 
 SpeedNumber read_speed_number(const char* text) {
@@ -100,18 +102,34 @@ SpeedNumber read_speed_number(const char* text) {
     uint32_t magnitude = 0;
     SpeedNumber number;
     for (; *text >= '0' && *text <= '9'; ++text) {
+        number.digits = true;
         magnitude = magnitude * 10 + uint32_t(*text - '0');
         if (magnitude > 0xFFFF) {
             number.fits = false;
             magnitude = 0xFFFF; // keeps the sum bounded while the digits run on
         }
     }
+    if (negative && magnitude != 0) number.fits = false;
     number.value = uint16_t(negative ? 0x10000 - magnitude : magnitude);
     return number;
 }
 
-[[noreturn]] void usage() {
+// The speed argument in force when the walk ends, and whether it was a word rather than a number.
+struct SpeedArgument {
+    const char* text = nullptr;
+    SpeedNumber number;
+};
+
+// The usage text keeps its seven lines; a word that was not understood is named beside it, on the
+// error stream, with where the keywords the usage text leaves out are described.
+[[noreturn]] void usage(const SpeedArgument& speed) {
     for (const char* line : usage_lines) stdout_puts(line);
+    if (speed.text && !speed.number.digits) {
+        const std::string line = "navigor: " + shown_name(speed.text) + " is not a word navigor " +
+                                 "knows; NONE, NOINT, AUTOMAP, BARGAIN, INITMAP and LINE: are " +
+                                 "described in man navigor\n";
+        stderr_puts(line.c_str());
+    }
     pc::dos_exit(usage_exit_status);
 }
 
@@ -128,7 +146,7 @@ void upper_case_and_refuse_commas(int argc, char** argv) {
 }
 
 // Acts on argv[i]; returns the index of the last argument it used.
-int take_argument(int argc, char** argv, int i, bool& speed_fits) {
+int take_argument(int argc, char** argv, int i, SpeedArgument& speed) {
     for (const FlagKeyword& keyword : flag_keywords) {
         if (strcmp(argv[i], keyword.text) == 0) {
             keyword.act();
@@ -142,9 +160,9 @@ int take_argument(int argc, char** argv, int i, bool& speed_fits) {
             return i + 1;
         }
     }
-    const SpeedNumber number = read_speed_number(argv[i]);
-    settings.baud = number.value;
-    speed_fits = number.fits;
+    speed.text = argv[i];
+    speed.number = read_speed_number(argv[i]);
+    settings.baud = speed.number.value;
     return i;
 }
 
@@ -153,9 +171,9 @@ int take_argument(int argc, char** argv, int i, bool& speed_fits) {
 void parse_command_line(int argc, char** argv) {
     upper_case_and_refuse_commas(argc, argv);
     settings = Settings{};
-    bool speed_fits = true;
-    for (int i = 1; i < argc; ++i) i = take_argument(argc, argv, i, speed_fits);
-    if (speed_fits) {
+    SpeedArgument speed;
+    for (int i = 1; i < argc; ++i) i = take_argument(argc, argv, i, speed);
+    if (speed.number.fits) {
         for (const SpeedTableRow& row : speed_table) {
             if (settings.baud / 100 == row.hundreds) {
                 settings.baud_code = row.baud_code;
@@ -163,5 +181,5 @@ void parse_command_line(int argc, char** argv) {
             }
         }
     }
-    usage();
+    usage(speed);
 }

@@ -24,6 +24,13 @@ std::string abort_text(const std::string& message) {
     return "\nABORT:- " + message + "\n";
 }
 
+// The line beside the usage text that names the word the command line did not understand.
+std::string unknown_word(const std::string& word) {
+    return "navigor: " + word +
+           " is not a word navigor knows; NONE, NOINT, AUTOMAP, BARGAIN, INITMAP and LINE: are "
+           "described in man navigor\n";
+}
+
 // What a row expects: the settings it leaves (when the parser returns), or the end it makes.
 struct Expect {
     int16_t com_port = 1;
@@ -81,10 +88,22 @@ const Row rows[] = {
     {{"line:", "modem", "com2"}, [](Expect& e) { e.com_port = 2; }},
     {{"map:", longest_name}, [](Expect& e) { e.map_file_name = longest_name; }},
     // Refused: the speed.
-    {{"com5"}, {}, 1, usage_text},
-    {{"fast"}, {}, 1, usage_text},
-    {{"map:x.map"}, {}, 1, usage_text},
+    {{"com5"}, {}, 1, usage_text, unknown_word("COM5")},
+    {{"fast"}, {}, 1, usage_text, unknown_word("FAST")},
+    {{"map:x.map"}, {}, 1, usage_text, unknown_word("MAP:X.MAP")},
+    // The word in force at the end is the one named; a later valid speed leaves nothing to say.
+    {{"fast", "com5"}, {}, 1, usage_text, unknown_word("COM5")},
+    {{"fast", "2400"}, [](Expect& e) { e.baud = 2400, e.baud_code = 5; }},
+    {{"2400", "fast"}, {}, 1, usage_text, unknown_word("FAST")},
+    {{"fast", "9999"}, {}, 1, usage_text}, // a number, only not a speed
+    // Control characters in the word reach the user's terminal escaped.
+    {{"\x1b]0;owned\a"}, {}, 1, usage_text, unknown_word("^[]0;OWNED^G")},
     {{"-300"}, {}, 1, usage_text},
+    // A negative number never becomes a speed, though it wraps onto one in 16 bits.
+    {{"-65236"}, {}, 1, usage_text},
+    {{"-65200"}, {}, 1, usage_text},
+    {{"-65236", "2400"}, [](Expect& e) { e.baud = 2400, e.baud_code = 5; }},
+    {{"2400", "-65236"}, {}, 1, usage_text},
     {{"65536"}, {}, 1, usage_text},
     {{"65836"}, {}, 1, usage_text}, // would wrap to 300
     {{"70000000000000000000300"}, {}, 1, usage_text},
