@@ -6,24 +6,41 @@
 // port half-way between its new price and the last counter-offer.
 #include "game/haggle.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "common/incoming_line.h"
 #include "common/settings.h"
 #include "common/tokens.h"
+#include "console/std_output.h"
 #include "console/term_window.h"
+#include "game/send_text.h"
 
 TradeState trade_state;
 
 namespace {
 
-// The first number on the line just ended, as a 16-bit figure; a line without digits gives 0.
-int16_t read_figure() {
+constexpr int64_t largest_figure = INT32_MAX;
+
+// The first number on the line just ended, in 32 bits; a line without digits gives 0, and a number
+// that does not fit 31 bits gives no_figure. token_value reads 16 bits, as the map's sector
+// numbers are, so the digits are read here. A token cut at its capacity is far beyond 31 bits.
+int32_t read_figure() {
     memcpy(work_line, incoming_line, sizeof work_line);
     scan_cursor = 0;
     next_number_token();
-    return token_value();
+    int64_t value = 0;
+    for (const char* digit = token; *digit >= '0' && *digit <= '9'; ++digit) {
+        value = value * 10 + (*digit - '0');
+        if (value > largest_figure) return no_figure;
+    }
+    return int32_t(value);
+}
+
+// A figure worked out from others: no_figure when one of them is, or when it does not fit.
+int32_t figure_of(int64_t value) {
+    return value < 0 || value > largest_figure ? no_figure : int32_t(value);
 }
 
 struct Ratio {
@@ -48,27 +65,32 @@ void note_commodity(Commodity commodity) {
     trade_state.equipment_trade = commodity == Commodity::equipment ? -1 : 0;
 }
 
+// Multiplied first, then divided with truncation, in 64 bits: 21 times a 31-bit figure does not
+// fit 32.
 void note_port_offer() {
-    int32_t figure = read_figure();
+    const int32_t figure = read_figure();
     TradeState& trade = trade_state;
+    const bool known = figure != no_figure;
     if (trade.first_offer_pending) {
         trade.port_offer = figure;
-        if (settings.bargain) {
+        if (settings.bargain && known) {
             const Ratio& ratio =
                 first_counter_ratio[trade.port_buying ? 1 : 0][trade.equipment_trade ? 1 : 0];
-            trade.counter_offer = trade.port_offer * ratio.times / ratio.per;
+            trade.counter_offer = figure_of(int64_t(figure) * ratio.times / ratio.per);
         } else {
-            trade.counter_offer = trade.port_offer;
+            trade.counter_offer = figure;
         }
         trade.first_offer_pending = 0;
     } else {
         trade.port_offer = figure;
-        trade.counter_offer = (trade.port_offer + trade.counter_offer) / 2;
+        const bool both_known = known && trade.counter_offer != no_figure;
+        trade.counter_offer =
+            both_known ? figure_of((int64_t(figure) + trade.counter_offer) / 2) : no_figure;
     }
 }
 
 void note_offer() {
-    int16_t figure = read_figure();
+    const int32_t figure = read_figure();
     if (trade_state.port_buying) {
         trade_state.sale_price = figure;
     } else {
@@ -76,11 +98,22 @@ void note_offer() {
     }
 }
 
+// Two figures of 0 to 2^31 - 1 differ by a number that fits 32 bits.
 void show_profit() {
-    // The difference of two 16-bit figures, itself taken as a 16-bit figure.
-    int16_t profit =
-        int16_t(uint16_t(trade_state.sale_price) - uint16_t(trade_state.purchase_price));
+    if (trade_state.sale_price == no_figure || trade_state.purchase_price == no_figure) {
+        ring_bell();
+        return;
+    }
+    const int32_t profit = trade_state.sale_price - trade_state.purchase_price;
     char text[40];
     snprintf(text, sizeof text, "\n[ Profit = $ %d ]\n", int(profit));
     term_puts(text);
+}
+
+void answer_offer(int32_t figure) {
+    if (figure <= 0) {
+        ring_bell();
+        return;
+    }
+    send_number_line(figure);
 }

@@ -43,7 +43,7 @@ void left_button() {
         return;
     }
     if (line_is(offer_prompt)) {
-        send_number_line(trade_state.port_offer);
+        answer_offer(trade_state.port_offer);
     } else if (line_is(command_prompt)) {
         int32_t sector = number_clicked();
         if (sector != 0) {
@@ -103,7 +103,7 @@ const RightAnswer right_answers[] = {
     {"\"How many holds of", [] { send_text("\r"); }},
     {"[Press any key]", [] { send_text("\r"); }},
     {"[ENTER] to continue", [] { send_text("\r"); }},
-    {offer_prompt, [] { send_number_line(trade_state.counter_offer); }},
+    {offer_prompt, [] { answer_offer(trade_state.counter_offer); }},
     {command_prompt, [] { send_text("P\r"); }},
 };
 

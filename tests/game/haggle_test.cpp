@@ -17,10 +17,10 @@ const std::string ore = "\"How many holds of Ore do you want to trade [50]?\" 50
 const std::string organics = "\"How many holds of Organics do you want to trade [20]?\" 20\r\n";
 const std::string equipment = "\"How many holds of Equipment do you want to trade [20]?\" 20\r\n";
 
-std::string price(int figure) {
+std::string price(long long figure) {
     return "\"We'll pay " + std::to_string(figure) + " credits.\"\r\n";
 }
-std::string final_price(int figure) {
+std::string final_price(long long figure) {
     return "\"Our final offer is " + std::to_string(figure) + " credits.\"\r\n";
 }
 std::string offer(const std::string& answer) {
@@ -64,6 +64,11 @@ TEST(Haggle, CounterOffersFollowThePortsPrices) {
         {"a new trade starts afresh", true,
          port_buys + ore + price(600) + final_price(611) + port_sells + ore + price(600), 600, 570},
         {"highest 16-bit price", true, port_buys + ore + price(32767), 32767, 34405},
+        {"above 16 bits", true, port_buys + ore + price(40000), 40000, 42000},
+        {"above 16 bits, half-way", true, port_buys + ore + price(40000) + final_price(41000),
+         41000, 41500},
+        {"highest 31-bit price", true, port_sells + ore + price(2147483647), 2147483647,
+         2040109464},
     };
     for (const Case& c : cases) {
         reset_program();
@@ -95,6 +100,60 @@ TEST(Haggle, ProfitPairsTheLatestSaleWithTheLatestPurchase) {
                   std::string::npos)
             << c.profit_line;
     }
+}
+
+// A click at the offer prompt answers with a figure the port can take, or rings the bell and sends
+// nothing: a figure beyond 31 bits, or an offer of 0 or less, is no answer.
+TEST(Haggle, ClicksAtTheOfferPromptSendOnlyFiguresThatFit) {
+    namespace button = pc::mouse_button;
+    struct Case {
+        const char* what;
+        std::string dialogue;
+        uint16_t button;
+        std::string sent;
+    } cases[] = {
+        {"40000, the port's figure", port_buys + ore + price(40000), button::left, "40000\r"},
+        {"40000, the counter-offer", port_buys + ore + price(40000), button::right, "42000\r"},
+        {"the largest 31-bit figure", port_sells + ore + price(2147483647), button::left,
+         "2147483647\r"},
+        {"its counter-offer", port_sells + ore + price(2147483647), button::right, "2040109464\r"},
+        {"a counter-offer beyond 31 bits", port_buys + ore + price(2147483647), button::right, ""},
+        {"2^32, the port's figure", port_sells + ore + price(4294967296), button::left, ""},
+        {"2^32, the counter-offer", port_sells + ore + price(4294967296), button::right, ""},
+        {"a further price beyond 31 bits", port_sells + ore + price(600) + final_price(1LL << 40),
+         button::right, ""},
+        {"a price without digits", port_buys + ore + "\"We'll think about it.\"\r\n", button::left,
+         ""},
+        {"a counter-offer of 0 to a price of 1", port_sells + ore + price(1), button::right, ""},
+        {"the price of 1 itself", port_sells + ore + price(1), button::left, "1\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_program();
+        settings.bargain = -1;
+        Session h;
+        h.receive(c.dialogue + "\"Your Offer?\" ").wait_ms(200).click(10, 10, c.button);
+        h.wait_ms(200).receive("\r\n" + end_of_visit);
+        run_online(h, [] { game_mode_loop(); });
+        EXPECT_EQ(h.sent(), c.sent);
+        EXPECT_EQ(h.bells(), c.sent.empty() ? 1 : 0);
+    }
+}
+
+TEST(Haggle, ProfitOfFiguresAboveSixteenBits) {
+    reset_program();
+    Session h;
+    std::string shown =
+        play(h, port_buys + offer("100000") + port_sells + offer("40000") + accepted, true);
+    EXPECT_NE(shown.find("[ Profit = $ 60000 ]"), std::string::npos) << shown;
+
+    // A price that does not fit is no figure to pair: the bell, and no profit line.
+    reset_program();
+    Session beyond;
+    shown =
+        play(beyond, port_buys + offer("4294967296") + port_sells + offer("5") + accepted, true);
+    EXPECT_EQ(shown.find("Profit"), std::string::npos) << shown;
+    EXPECT_EQ(beyond.bells(), 1);
 }
 
 TEST(Haggle, OfferLinesRecordTheAnswer) {
