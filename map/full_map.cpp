@@ -1,5 +1,5 @@
-// The full-screen map: page 1 shows 25 map rows of 69 columns around map_view until a key or the
-// right mouse button, then page 0 returns untouched.
+// The full-screen map: page 1 shows 25 map rows of 69 columns around map_view until a key or a
+// press of the right mouse button, then page 0 returns untouched.
 #include "console/keyboard.h"
 #include "console/mouse.h"
 #include "console/screen.h"
@@ -68,8 +68,15 @@ void show_full_map() {
     int16_t kept_attr = text_attr;
     draw_frame_sides();
     draw_full_map(centre.row, centre.col);
-    mouse_poll();
-    while (!key_available() && !mouse_right_down) mouse_poll();
+    // Shift or Alt with the right button opens the map, and that button is still down when the
+    // wait begins: only a press that begins after the map is shown (the button first seen up)
+    // ends it, or the map would be gone again at once.
+    bool right_seen_up = false;
+    for (;;) {
+        mouse_poll();
+        if (!mouse_right_down) right_seen_up = true;
+        if (key_available() || (right_seen_up && mouse_right_down)) break;
+    }
     // The key that ends the view is the player's answer to it, not a command for the game.
     if (key_available()) read_key();
     text_attr = kept_attr;

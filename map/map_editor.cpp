@@ -124,13 +124,16 @@ void act_on(EditorCursor& c, uint16_t k) {
 
 // Waits for a key or a mouse action. The held left button steers the cursor one cell per pass
 // towards the pointer, rows first; it overrides a key read in the same pass. The right button
-// leaves, as F2 does.
-uint16_t wait_for_action(const EditorCursor& c) {
+// leaves, as F2 does. Shift or Alt with the left button opens the editor, and that button is
+// still down when it starts: it steers only once it has been seen up, so the press that opened
+// the editor does not send the cursor racing towards a pointer outside the window.
+uint16_t wait_for_action(const EditorCursor& c, bool& left_seen_up) {
     uint16_t k = 0;
     while (k == 0) {
         if (key_available()) k = read_key();
         mouse_poll();
-        if (mouse_left_down) {
+        if (!mouse_left_down) left_seen_up = true;
+        if (mouse_left_down && left_seen_up) {
             int pointer_col = mouse_x / pointer_units_per_cell;
             int pointer_row = mouse_y / pointer_units_per_cell;
             if (pointer_col > c.x)
@@ -159,9 +162,10 @@ void edit_map() {
     save_text_attr();
     save_term_cursor();
     text_attr = editing_attr;
+    bool left_seen_up = false;
     for (;;) {
         term_goto(cursor.s, cursor.x);
-        uint16_t k = wait_for_action(cursor);
+        uint16_t k = wait_for_action(cursor, left_seen_up);
         if (leaves_editor(k)) break;
         mouse_hide();
         act_on(cursor, k);

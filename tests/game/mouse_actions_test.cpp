@@ -119,13 +119,27 @@ TEST(MouseActions, CounterOfferAboveSixteenBitsIsSentWhole) {
     EXPECT_EQ(h.sent(), "34405\r");
 }
 
+// The button that opened the full map is still down when its wait begins; the map stays until a
+// key or a right press that begins after it is shown, and that press sends nothing.
 TEST(MouseActions, ShiftWithTheRightButtonShowsTheFullMap) {
     reset_program();
     Session h;
     run_clicks(h, command, {button::right, shift::left_shift});
     EXPECT_EQ(h.sent(), "");
     EXPECT_EQ(h.cell(1, 0, 0).ch, 201) << "page 1 was drawn";
-    EXPECT_EQ(h.shown_page(), 0) << "and left again while the button was held";
+    EXPECT_EQ(h.shown_page(), 1) << "and stays after the click that opened it";
+
+    reset_program();
+    Session again;
+    again.wait_ms(100).click(number_row, on_472, button::right, shift::left_shift);
+    again.wait_ms(200).click(number_row, on_472, button::right);
+    run_online(again, [] {
+        open_game_window();
+        strcpy(incoming_line, command.c_str());
+        for (;;) mouse_actions();
+    });
+    EXPECT_EQ(again.shown_page(), 0) << "a second right click leaves it";
+    EXPECT_EQ(again.sent(), "") << "and is no answer at the command prompt";
 }
 
 TEST(MouseActions, MiddleAtNeitherPromptPrintsOnlyTheHeading) {

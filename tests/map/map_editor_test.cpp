@@ -252,8 +252,8 @@ TEST(MapEditor, HeldLeftButtonSteersRowsFirstThenColumns) {
     map_test::set_map(steering_map());
     pc::Headless h;
     // From screen (5, 69) to the pointer two rows up and two columns right.
-    h.mouse(3, 71, pc::mouse_button::left).wait_ms(100).mouse(3, 71, 0);
-    h.key(Z).key(ks::esc);
+    h.mouse(3, 71, 0).wait_ms(10).mouse(3, 71, pc::mouse_button::left).wait_ms(100);
+    h.mouse(3, 71, 0).key(Z).key(ks::esc);
     ASSERT_FALSE(h.run([] {
                       open_map_window();
                       draw_map_window(5, 10);
@@ -267,12 +267,38 @@ TEST(MapEditor, HeldLeftButtonSteersRowsFirstThenColumns) {
 
 // While a move towards the pointer is refused the loop keeps trying, one pass after another; a
 // key typed meanwhile is overridden by the steering and lost.
+// The left press that opened the editor (with Shift or Alt) is still held when it starts: it does
+// not steer, wherever the pointer is; a press begun afterwards does.
+TEST(MapEditor, OnlyALeftPressBegunInTheEditorSteers) {
+    map_test::reset_map_globals();
+    map_test::set_map(steering_map());
+    pc::Headless h;
+    // Held from the start, far below and left of the map window; then released, Z typed.
+    h.mouse(20, 10, pc::mouse_button::left).wait_ms(200).mouse(20, 10, 0);
+    h.wait_ms(10).key(Z);
+    // Z stepped the cursor to screen column 70; a new press at column 71 steers it there.
+    h.wait_ms(10).mouse(5, 71, pc::mouse_button::left).wait_ms(50).mouse(5, 71, 0);
+    h.wait_ms(10).key(Z).key(ks::esc);
+    ASSERT_FALSE(h.run([] {
+                      open_map_window();
+                      draw_map_window(5, 10);
+                      edit_map();
+                  }).exhausted);
+    Rows after = steering_map();
+    after[5][10] = 'Z';
+    after[5][12] = 'Z';
+    EXPECT_EQ(map_test::stored_rows(), after);
+    EXPECT_EQ(map_view.row, 5) << "the view did not race down";
+    EXPECT_EQ(h.bells(), 0);
+}
+
 TEST(MapEditor, HeldLeftButtonWhileUpIsRefusedDoesNotMoveAndKeysAreLost) {
     map_test::reset_map_globals();
     map_test::set_map(steering_map());
     pc::Headless h;
     // The pointer up and to the right of (5, 12): Up into row 4 is refused at column 12.
-    h.mouse(3, 73, pc::mouse_button::left).wait_ms(20).key(ks::of('Q')).wait_ms(20);
+    h.mouse(3, 73, 0).wait_ms(10).mouse(3, 73, pc::mouse_button::left);
+    h.wait_ms(20).key(ks::of('Q')).wait_ms(20);
     h.mouse(3, 73, 0).wait_ms(1).key(Z).key(ks::esc);
     ASSERT_FALSE(h.run([] {
                       open_map_window();
@@ -290,7 +316,8 @@ TEST(MapEditor, HeldLeftButtonWhileDownIsRefusedRingsOnEveryPass) {
     map_test::set_map(steering_map());
     pc::Headless h;
     // Row 8 is beyond the map: Down from row 7 is refused with the bell.
-    h.mouse(9, 69, pc::mouse_button::left).wait_ms(20).mouse(9, 69, 0).wait_ms(1);
+    h.mouse(9, 69, 0).wait_ms(10).mouse(9, 69, pc::mouse_button::left).wait_ms(20);
+    h.mouse(9, 69, 0).wait_ms(1);
     h.key(Z).key(ks::esc);
     ASSERT_FALSE(h.run([] {
                       open_map_window();

@@ -2,6 +2,8 @@
 // full-screen map on page 1 with its wait.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cstring>
 #include <string>
 
@@ -242,20 +244,50 @@ TEST(FullMap, CentredViewPutsTheCentreCellInTheMiddle) {
                   {13, 36, ' ', brown}});
 }
 
-TEST(FullMap, RightButtonStillHeldEndsTheWaitAtOnce) {
-    map_test::reset_map_globals();
-    map_test::set_map(view_map);
-    pc::Headless h;
-    h.mouse(5, 5, pc::mouse_button::right);
-    bool returned = false;
-    pc::RunResult result = h.run([&] {
-        show_full_map();
-        returned = true;
-    });
-    EXPECT_TRUE(returned);
-    EXPECT_FALSE(result.exhausted);
-    EXPECT_EQ(h.shown_page(), 0);
-    EXPECT_EQ(h.cell(1, 13, 37).ch, 'a');
+// The click that opened the map (Shift or Alt with the right button) is still held when the wait
+// begins: only a press that begins after the map is shown ends it, or a key.
+TEST(FullMap, OnlyARightPressBegunAfterTheMapIsShownEndsTheWait) {
+    namespace button = pc::mouse_button;
+    struct Case {
+        const char* what;
+        std::function<void(pc::Headless&)> script;
+        bool ends;
+    } cases[] = {
+        {"held, then released",
+         [](pc::Headless& h) { h.mouse(5, 5, button::right).wait_ms(100).mouse(5, 5, 0); }, false},
+        {"held, released, pressed again",
+         [](pc::Headless& h) {
+             h.mouse(5, 5, button::right).wait_ms(100).mouse(5, 5, 0);
+             h.wait_ms(100).mouse(5, 5, button::right);
+         },
+         true},
+        {"a press begun after the map is shown",
+         [](pc::Headless& h) { h.wait_ms(100).mouse(5, 5, button::right); }, true},
+        {"a key while the button is held",
+         [](pc::Headless& h) {
+             h.mouse(5, 5, button::right).wait_ms(100).key(pc::keystroke::of('q'));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        map_test::reset_map_globals();
+        map_test::set_map(view_map);
+        pc::Headless h;
+        c.script(h);
+        bool returned = false;
+        pc::RunResult result = h.run([&] {
+            show_full_map();
+            returned = true;
+        });
+        EXPECT_EQ(returned, c.ends);
+        EXPECT_EQ(result.exhausted, !c.ends);
+        EXPECT_EQ(h.shown_page(), c.ends ? 0 : 1);
+        EXPECT_EQ(h.cell(1, 13, 37).ch, 'a');
+        if (c.ends) {
+            EXPECT_GE(h.virtual_ms(), 100.0) << "the wait ended before the new press";
+        }
+    }
 }
 
 } // namespace
