@@ -19,7 +19,7 @@ struct Settings {
     int16_t bargain = 0;
     char map_file_name[80] = "zn.map";
     const char* save_file_name = "zn.sav"; // refers to the argument's own storage
-    const char* save_mode = "wb";          // "wb" or "ab"
+    const char* save_mode = "wb";          // "wb" or "ab"; "ab" too after the file refused a write
     char phone_number[80] = "";
     const char* line = "MODEM"; // what the COM port is wired to (LINE:), the argument verbatim
 };

@@ -1,7 +1,8 @@
 // The F1 capture file: exactly the bytes given to term_putc while capturing, unchanged, in the
 // order given. The file is opened by the first F1 that turns capturing on, in the mode the
 // command line chose ("wb" or "ab"), and stays open until shutdown: turning capture off only
-// stops the writing, so a later F1 goes on writing to the same file.
+// stops the writing, so a later F1 goes on writing to the same file. A file that refused a write
+// (a full disk) is closed; the next F1 opens it again for appending, so what it holds stays.
 #include "console/capture.h"
 
 #include "common/settings.h"
@@ -34,10 +35,14 @@ bool capture_byte(uint8_t ch) {
 }
 
 // A full disk or a vanished file would otherwise lose the rest of the log without a word. The
-// file stays open (it holds what was written so far, and a later F1 tries it again); capturing
-// goes off first, so the message itself is not sent to the file that just failed.
+// file is closed (it holds what was written so far, and a later F1 opens it again to append);
+// capturing goes off first, so the message itself is not sent to the file that just failed.
 void stop_capture_after_write_error() {
     capturing = 0;
+    if (save_file >= 0) pc::dos_close(save_file); // what the refused buffer held is lost anyway
+    save_file = -1;
+    // From now on the file is only ever added to, whatever mode the command line chose.
+    settings.save_mode = "ab";
     const int16_t kept_attr = text_attr; // a local: the caller may be using the attribute slot
     text_attr = status_attr;
     term_putc(10); // start a line of its own unless the cursor already stands on a fresh one

@@ -2,6 +2,9 @@
 // and failures that are said in the window.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -162,6 +165,47 @@ TEST(Capture, WriteErrorIsShownOnceAndStopsCapturing) {
     }
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(text_attr, 2);
+    EXPECT_EQ(h.err(), "");
+}
+
+// A full disk, as a file size limit: capture stops; once there is room, the next F1 opens the same
+// file again for appending, so what was captured before the disk filled stays and capture goes on.
+TEST(Capture, AfterAWriteErrorTheNextF1TriesAgainWithoutEmptyingTheFile) {
+    pc::Headless h;
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    int16_t stopped = -1;
+    h.run([&] {
+        open_game_window();
+        toggle_capture();
+        for (int i = 0; i < 20000 && capturing; ++i) {
+            term_putc('.');
+            term_putc('\r');
+        }
+        stopped = capturing == 0;
+    });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_EQ(stopped, 1);
+    const std::string before = h.read_file("zn.sav");
+    ASSERT_EQ(before.size(), 4096u);
+
+    int16_t capturing_after_f1 = -1;
+    h.run([&] {
+        toggle_capture();
+        capturing_after_f1 = capturing;
+        term_puts("after");
+        close_save_file();
+    });
+    EXPECT_EQ(capturing_after_f1, 1);
+    EXPECT_EQ(status_of(h), saving);
+    const std::string after = h.read_file("zn.sav");
+    EXPECT_TRUE(after == before + "after")
+        << after.size() << " bytes, ending in "
+        << after.substr(after.size() - std::min<size_t>(8, after.size()));
     EXPECT_EQ(h.err(), "");
 }
 
