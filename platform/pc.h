@@ -81,16 +81,76 @@ int dos_read_stdin();
 // Ctrl-Z ends a file being read; every LF written goes out as CR LF); "rb", "wb", "ab" do not.
 // Every name is resolved component by component: an exact match first, else the one entry of that
 // directory that matches without regard to case, else (when creating) the name as given.
-// Handles are small positive numbers; -1 means the request failed.
+// Handles are small positive numbers; -1 means the request failed. Nothing ever waits in an open:
+// a named pipe or a device is opened without blocking and then used as the host allows. An
+// existing file with the read-only attribute (below) is never opened for writing, emptied or
+// replaced.
 int dos_open(const char* name, const char* mode);
 // Create a file that replaces name only when dos_close succeeds: written to a temporary file in
 // the same directory, flushed and renamed over name at close; on any failure the old file stays.
+// The temporary file is the program's own (".NAME.navigor-save-..."), locked from its creation
+// until it has been renamed over name, so a save cut short (the program killed) leaves a file
+// whose lock anybody can take: see dos_recover_abandoned_saves.
 int dos_create_replacing(const char* name, bool text);
+// 5Bh: create a new file; fails when name exists already.
+int dos_create_new(const char* name, bool text);
+// Rewrite an existing, writable file in place, for a folder that takes no new file: what is
+// written is kept until dos_close, which reserves the space (the larger of the old and the new
+// size, where the file system allows it), writes from the start, cuts the file to the new length
+// and syncs it. A failure before the first byte is written leaves the file as it was.
+int dos_create_in_place(const char* name, bool text);
 int dos_read_byte(int handle);    // 0 to 255, -1 at end of file (or at a Ctrl-Z in text mode)
 bool dos_at_end(int handle);      // looks ahead: true when no byte is left (or the next is Ctrl-Z)
 bool dos_read_failed(int handle); // the last dos_read_byte ended on an error, not at the end
 bool dos_write_byte(int handle, uint8_t byte); // false on a write error
 bool dos_close(int handle);                    // false when flushing or committing failed
+// The C runtime's setmode: the handle reads and writes in text or binary mode from now on. A
+// reader that a Ctrl-Z stopped in text mode reads on in binary from that Ctrl-Z.
+bool dos_set_text_mode(int handle, bool text);
+// IOCTL 4400h: true when the handle is a disk file (a regular file), not a device or a pipe.
+bool dos_handle_is_file(int handle);
+
+// 41h: delete a file. 56h: rename one; fails when the new name exists already.
+bool dos_delete(const char* name);
+bool dos_rename(const char* from, const char* to);
+// 4300h: a file's attributes; false when there is no such file. Read-only means no write
+// permission for the user running the program, judged by the permission bits as well (which the
+// superuser's access rights would pass over).
+inline constexpr uint8_t dos_attr_read_only = 0x01;
+inline constexpr uint8_t dos_attr_directory = 0x10;
+bool dos_get_attributes(const char* name, uint8_t& attributes);
+
+// 2Ah and 2Ch: the date and the time of day (the host's local time).
+struct DosDateTime {
+    int year = 0;
+    int month = 0; // 1 to 12
+    int day = 0;   // 1 to 31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+DosDateTime dos_get_date_time();
+
+// The folder the user keeps files in: $HOME, else the password entry's. False when there is none
+// or it does not fit the buffer.
+bool dos_home_folder(char* buffer, size_t buffer_bytes);
+
+// 4Eh and 4Fh, for one pattern only: the regular files in a folder whose names begin with a prefix
+// (without regard to case). pattern is "FOLDER/PREFIX" or "PREFIX"; each file found is given with
+// the folder as written in the pattern and its own name, in the order of the names.
+struct DosFound {
+    const char* path;
+    uint32_t size;
+    DosDateTime written;
+};
+using DosFoundFile = void (*)(const DosFound& found, void* context);
+int dos_find_files(const char* pattern, DosFoundFile found, void* context);
+
+// The temporary files of earlier replacing creates of name that nobody finishes any more: their
+// lock is free, they are older than a minute (which covers the moment between another program's
+// create and its lock) and not empty. Each is given to found with the lock held, so the program
+// can keep it under a name of its own (dos_rename); an empty one is deleted. Gives the count.
+int dos_recover_abandoned_saves(const char* name, DosFoundFile found, void* context);
 
 // ---- Mouse driver (interrupt 33h) -------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +61,12 @@ struct Headless::Impl : FrontEnd {
         std::string pattern = (std::filesystem::temp_directory_path() / "navigor-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
         dir = pattern;
+        std::string home_pattern =
+            (std::filesystem::temp_directory_path() / "navigor-home-XXXXXX").string();
+        if (!mkdtemp(home_pattern.data()))
+            throw std::runtime_error("cannot make a temporary home folder");
+        home = home_pattern;
+        wall_start_s = int64_t(std::time(nullptr));
         std::filesystem::current_path(dir);
         machine = std::make_unique<Machine>(*this);
         machine->io().set_logging(true);
@@ -75,6 +82,7 @@ struct Headless::Impl : FrontEnd {
         std::error_code ec;
         std::filesystem::current_path(old_cwd, ec);
         std::filesystem::remove_all(dir, ec);
+        std::filesystem::remove_all(home, ec);
     }
 
     // The scripted line still wired to the port, or nullptr once something else was attached.
@@ -170,6 +178,8 @@ struct Headless::Impl : FrontEnd {
     }
 
     int64_t now_ns() override { return now; }
+    int64_t wall_clock_s() override { return wall_start_s + now / (1000 * ns_per_ms); }
+    std::string home_folder() override { return home; }
     // Every request takes a little virtual time, so a program that is busy (not idle) while it
     // waits for a button to come up still sees the clock move and the script go on.
     void poll_input(Machine&) override {
@@ -190,6 +200,8 @@ struct Headless::Impl : FrontEnd {
 
     std::filesystem::path old_cwd;
     std::string dir;
+    std::string home;
+    int64_t wall_start_s = 0;
     std::unique_ptr<Machine> machine;
     ScriptedLine* lines[5] = {};
     std::deque<Event> events;
@@ -286,6 +298,11 @@ Headless& Headless::tick_wait_limit_ms(double ms) {
     return *this;
 }
 
+Headless& Headless::wall_clock(int64_t epoch_s) {
+    impl_->wall_start_s = epoch_s;
+    return *this;
+}
+
 RunResult Headless::run(const std::function<void()>& program) {
     RunResult result;
     try {
@@ -370,6 +387,10 @@ double Headless::virtual_ms() const {
 
 std::string Headless::dir() const {
     return impl_->dir;
+}
+
+std::string Headless::home_dir() const {
+    return impl_->home;
 }
 
 std::string Headless::read_file(const std::string& name) const {

@@ -15,9 +15,10 @@
 // stderr and the files.
 //
 // Each Headless makes a fresh current machine and a fresh temporary directory, which is the
-// working directory while it lives. COM ports are wired to scripted lines unless the test gives
-// the harness a line maker (use_real_lines), so wire_com_port("MODEM") in a scenario keeps the
-// script.
+// working directory while it lives, and a second one that is the program's home folder. DOS's
+// date and time run with the virtual clock from a start the test may set. COM ports are wired to
+// scripted lines unless the test gives the harness a line maker (use_real_lines), so
+// wire_com_port("MODEM") in a scenario keeps the script.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +79,9 @@ class Headless {
     // The virtual time the program may spend waiting on ticks after the script's last event
     // before the run ends as exhausted (default 60 s).
     Headless& tick_wait_limit_ms(double ms);
+    // The calendar at the start of the run, in seconds since 1970 (default: the host's time when
+    // the harness was made); DOS's date and time move on with the virtual clock.
+    Headless& wall_clock(int64_t epoch_s);
 
     // ---- Running. Returns when the program exits or the script is exhausted.
     RunResult run(const std::function<void()>& program);
@@ -101,6 +105,7 @@ class Headless {
     std::string wired(int com_port = 1) const;       // the last wire_com_port request ("" if none)
     double virtual_ms() const;
     std::string dir() const;                              // the temporary working directory
+    std::string home_dir() const;                         // the program's home folder (scratch)
     std::string read_file(const std::string& name) const; // a file in dir(), "" if none
     void write_file(const std::string& name, std::string_view bytes) const;
 

@@ -1,13 +1,18 @@
 #include "platform/pc/dos_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <memory>
 
+#include "platform/pc/file_commit.h"
+#include "platform/pc/file_rights.h"
 #include "platform/pc/name_rule.h"
 
 namespace pc {
@@ -16,6 +21,9 @@ namespace {
 
 constexpr size_t buffer_bytes = 4096;
 constexpr uint8_t ctrl_z = 0x1A;
+// A save younger than this may belong to another program that has made its file but not yet
+// locked it.
+constexpr std::time_t abandoned_after_s = 60;
 
 struct Mode {
     char kind = 0; // 'r', 'w' or 'a'
@@ -40,24 +48,19 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
-// The file a replacement must land on: a symbolic link is followed, so the link stays a link.
-std::string replacement_target(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char real[PATH_MAX];
-        if (realpath(path.c_str(), real)) return real;
+// Opened without blocking, so a named pipe without a writer (or a device without carrier) cannot
+// hang the open; then the descriptor is made blocking again, to be used as any file is. Never a
+// directory; -1 for one.
+int open_without_waiting(const std::string& path, int flags, struct stat& st) {
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return -1;
     }
-    return path;
-}
-
-// The rename itself is made durable too, so a power loss right after close keeps the new file.
-void sync_directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    ::close(fd);
+    const int now = fcntl(fd, F_GETFL);
+    if (now >= 0) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    return fd;
 }
 
 } // namespace
@@ -65,7 +68,7 @@ void sync_directory_of(const std::string& path) {
 DosFiles::~DosFiles() {
     for (File& f : files_) {
         if (f.fd < 0) continue;
-        if (!f.temp_path.empty()) {
+        if (f.kind != Kind::plain) {
             discard(f);
         } else {
             if (!f.reading) flush(f);
@@ -101,24 +104,27 @@ int DosFiles::place(File file) {
             return first_handle + i;
         }
     }
-    if (!file.temp_path.empty())
-        discard(file);
-    else
-        ::close(file.fd);
+    discard(file);
     return -1;
 }
 
 int DosFiles::open(const std::string& name, const std::string& mode) {
     Mode m;
     if (!parse_mode(mode, m) || name.empty()) return -1;
-    int flags = O_CLOEXEC;
-    if (m.kind == 'r') flags |= O_RDONLY;
-    if (m.kind == 'w') flags |= O_WRONLY | O_CREAT | O_TRUNC;
-    if (m.kind == 'a') flags |= O_WRONLY | O_CREAT | O_APPEND;
-    const int fd = ::open(resolve_dos_name(name).c_str(), flags, 0666);
-    if (fd < 0) return -1;
+    int flags = O_RDONLY;
+    if (m.kind == 'w') flags = O_WRONLY | O_CREAT;
+    if (m.kind == 'a') flags = O_WRONLY | O_CREAT | O_APPEND;
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int fd = open_without_waiting(resolve_dos_name(name), flags, st);
+    if (fd < 0) return -1;
+    const bool regular = S_ISREG(st.st_mode);
+    // The superuser's open succeeds on a file the player made read-only; the bits decide. The file
+    // is emptied only after that, not by the open itself.
+    if (m.kind != 'r' && regular && !write_permitted(st)) {
+        ::close(fd);
+        return -1;
+    }
+    if (m.kind == 'w' && regular && st.st_size > 0 && ftruncate(fd, 0) != 0) {
         ::close(fd);
         return -1;
     }
@@ -131,22 +137,49 @@ int DosFiles::open(const std::string& name, const std::string& mode) {
 
 int DosFiles::create_replacing(const std::string& name, bool text) {
     if (name.empty()) return -1;
-    const std::string target = replacement_target(resolve_dos_name(name));
+    const std::string target = save_target(resolve_dos_name(name));
     struct stat st;
     const bool existed = stat(target.c_str(), &st) == 0;
-    if (existed && !S_ISREG(st.st_mode)) return -1; // a directory or a device is not replaced
-    const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "." + base + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
+    if (existed && !S_ISREG(st.st_mode)) return -1;   // a directory or a device is not replaced
+    if (existed && !may_write(target, st)) return -1; // nor a file the player made read-only
+    std::string temp;
     // The new file gets the old one's permissions, or those a plain create would give.
-    fchmod(fd, existed ? (st.st_mode & 07777) : new_file_mode());
+    const int fd = make_save_temp(target, existed ? (st.st_mode & 07777) : new_file_mode(), temp);
+    if (fd < 0) return -1;
+    File f;
+    f.fd = fd;
+    f.kind = Kind::replacing;
+    f.text = text;
+    f.temp_path = temp;
+    f.target_path = target;
+    return place(std::move(f));
+}
+
+int DosFiles::create_new(const std::string& name, bool text) {
+    if (name.empty()) return -1;
+    struct stat st;
+    const int fd = open_without_waiting(resolve_dos_name(name), O_WRONLY | O_CREAT | O_EXCL, st);
+    if (fd < 0) return -1;
     File f;
     f.fd = fd;
     f.text = text;
-    f.temp_path = temp;
+    return place(std::move(f));
+}
+
+int DosFiles::create_in_place(const std::string& name, bool text) {
+    if (name.empty()) return -1;
+    struct stat st;
+    const std::string target = save_target(resolve_dos_name(name));
+    const int fd = open_without_waiting(target, O_WRONLY, st);
+    if (fd < 0) return -1;
+    if (!S_ISREG(st.st_mode) || !write_permitted(st)) {
+        ::close(fd);
+        return -1;
+    }
+    File f;
+    f.fd = fd;
+    f.kind = Kind::in_place;
+    f.text = text;
     f.target_path = target;
     return place(std::move(f));
 }
@@ -227,37 +260,125 @@ bool DosFiles::write_byte(int handle, uint8_t byte) {
     if (!f || f->reading || f->failed) return false;
     if (f->text && byte == '\n') f->buffer.push_back('\r');
     f->buffer.push_back(byte);
-    if (f->buffer.size() >= buffer_bytes) flush(*f);
+    // An in-place file is written only at close, all at once.
+    if (f->kind != Kind::in_place && f->buffer.size() >= buffer_bytes) flush(*f);
     return !f->failed;
 }
 
 void DosFiles::discard(File& f) {
-    ::close(f.fd);
-    unlink(f.temp_path.c_str());
+    if (f.fd >= 0) ::close(f.fd);
+    if (f.kind == Kind::replacing) unlink(f.temp_path.c_str());
     f = File{};
 }
 
 bool DosFiles::close(int handle) {
     File* f = get(handle);
     if (!f) return false;
-    if (f->reading) {
-        ::close(f->fd);
-        *f = File{};
-        return true;
-    }
-    bool ok = flush(*f);
-    if (!f->temp_path.empty()) {
-        ok = ok && fsync(f->fd) == 0;
+    bool ok = true;
+    switch (f->kind) {
+    case Kind::plain:
+        if (!f->reading) ok = flush(*f);
         ok = ::close(f->fd) == 0 && ok;
-        ok = ok && rename(f->temp_path.c_str(), f->target_path.c_str()) == 0;
-        if (!ok) unlink(f->temp_path.c_str());
-        if (ok) sync_directory_of(f->target_path);
-        *f = File{};
-        return ok;
+        break;
+    case Kind::replacing:
+        ok = flush(*f);
+        if (ok) {
+            ok = commit_replacing(f->fd, f->temp_path, f->target_path);
+        } else {
+            unlink(f->temp_path.c_str());
+            ::close(f->fd);
+        }
+        break;
+    case Kind::in_place:
+        if (f->failed) {
+            ::close(f->fd);
+            ok = false;
+        } else {
+            ok = commit_in_place(f->fd, f->buffer);
+        }
+        break;
     }
-    ok = ::close(f->fd) == 0 && ok;
     *f = File{};
     return ok;
+}
+
+bool DosFiles::set_text_mode(int handle, bool text) {
+    File* f = get(handle);
+    if (!f) return false;
+    f->text = text;
+    // A Ctrl-Z stopped the text reader without taking it: in binary it is the next byte.
+    if (!text) f->ended = false;
+    return true;
+}
+
+bool DosFiles::is_file(int handle) const {
+    const File* f = get(handle);
+    struct stat st;
+    return f && fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// ---- Names ----------------------------------------------------------------------------------
+
+bool DosFiles::remove(const std::string& name) {
+    return !name.empty() && unlink(resolve_dos_name(name).c_str()) == 0;
+}
+
+bool DosFiles::rename(const std::string& from, const std::string& to) {
+    if (from.empty() || to.empty()) return false;
+    const std::string old_path = resolve_dos_name(from);
+    const std::string new_path = resolve_dos_name(to);
+    if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a link fails as well when the name is taken.
+    if (link(old_path.c_str(), new_path.c_str()) != 0) return false;
+    unlink(old_path.c_str());
+    return true;
+}
+
+bool DosFiles::attributes(const std::string& name, uint8_t& attributes) {
+    if (name.empty()) return false;
+    const std::string path = resolve_dos_name(name);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= 0x10;
+    if (!may_write(path, st)) attributes |= 0x01;
+    return true;
+}
+
+std::vector<DosFiles::Found> DosFiles::find(const std::string& pattern) {
+    const size_t slash = pattern.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+    const std::string prefix = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+    const std::string real_folder = folder.empty() ? "" : resolve_dos_name(folder);
+    std::vector<std::string> names;
+    {
+        std::unique_ptr<DIR, int (*)(DIR*)> d(
+            opendir(real_folder.empty() ? "." : real_folder.c_str()), closedir);
+        if (!d) return {};
+        while (const dirent* e = readdir(d.get())) {
+            if (strncasecmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
+                names.push_back(e->d_name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<Found> found;
+    for (const std::string& entry : names) {
+        struct stat st;
+        if (stat((real_folder + entry).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        found.push_back(Found{folder + entry, uint64_t(st.st_size), st.st_mtime});
+    }
+    return found;
+}
+
+int DosFiles::recover_abandoned_saves(const std::string& name, std::time_t now_s,
+                                      const std::function<void(const Found&)>& keep) {
+    if (name.empty()) return 0;
+    return abandoned_saves(save_target(resolve_dos_name(name)), now_s, abandoned_after_s,
+                           [&](const std::string& path, std::time_t written) {
+                               keep(Found{path, 0, written});
+                           });
 }
 
 } // namespace pc

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/pc/wait_set.h"
 
@@ -20,6 +21,10 @@ class FrontEnd {
     virtual ~FrontEnd() = default;
 
     virtual int64_t now_ns() = 0;
+    // The calendar, for DOS's date and time: seconds since 1970 (the host's, or a test's).
+    virtual int64_t wall_clock_s();
+    // The user's home folder ($HOME, else the password entry's), "" when there is none.
+    virtual std::string home_folder();
     // How many requests of a busy program may pass between two looks at the clock, the input and
     // the lines (1: at every request, as the headless harness wants for its exact scripts).
     virtual int requests_per_service() const { return 1; }

@@ -1,10 +1,16 @@
-// DOS files: text translation on reading and writing, binary mode, the look-ahead end test, and
-// the replacing create that never leaves a half-written file.
+// DOS files: text translation on reading and writing, binary mode, the look-ahead end test, the
+// replacing create that never leaves a half-written file, the rewrite in place, the read-only
+// attribute, opens that never wait, and the folder requests.
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -191,6 +197,288 @@ TEST(DosFiles, ReplacingThroughALinkKeepsTheLink) {
     struct stat st {};
     ASSERT_EQ(lstat((h.dir() + "/zn.map").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+int entries_of(const std::string& dir) {
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+    return entries;
+}
+
+// The superuser's access rights pass over a mode of 444; the permission bits decide.
+TEST(DosFiles, ReadOnlyFilesAreNeverWrittenEmptiedOrReplaced) {
+    Headless h;
+    h.write_file("ro.map", "kept\r\n");
+    h.write_file("rw.map", "free\r\n");
+    chmod((h.dir() + "/ro.map").c_str(), 0444);
+    h.run([] {
+        for (const char* mode : {"w", "a", "wb", "ab"}) {
+            EXPECT_EQ(pc::dos_open("ro.map", mode), -1) << mode;
+        }
+        EXPECT_EQ(pc::dos_create_replacing("ro.map", true), -1);
+        EXPECT_EQ(pc::dos_create_in_place("ro.map", true), -1);
+        const int reader = pc::dos_open("ro.map", "r");
+        EXPECT_GE(reader, 0) << "reading it is fine";
+        pc::dos_close(reader);
+        uint8_t attributes = 0xFF;
+        EXPECT_TRUE(pc::dos_get_attributes("RO.MAP", attributes));
+        EXPECT_EQ(attributes, pc::dos_attr_read_only);
+        EXPECT_TRUE(pc::dos_get_attributes("rw.map", attributes));
+        EXPECT_EQ(attributes, 0);
+        EXPECT_TRUE(pc::dos_get_attributes(".", attributes));
+        EXPECT_EQ(attributes & pc::dos_attr_directory, pc::dos_attr_directory);
+        EXPECT_FALSE(pc::dos_get_attributes("missing.map", attributes));
+    });
+    EXPECT_EQ(h.read_file("ro.map"), "kept\r\n");
+    EXPECT_EQ(entries_of(h.dir()), 2);
+}
+
+// A named pipe without a writer would hang a blocking open for read for good, and one without a
+// reader refuses a non-blocking open for write. The alarm ends the test if an open waits.
+TEST(DosFiles, NothingWaitsInAnOpen) {
+    Headless h;
+    ASSERT_EQ(mkfifo((h.dir() + "/pipe").c_str(), 0644), 0);
+    h.write_file("plain", "x");
+    alarm(10);
+    h.run([] {
+        const int pipe = pc::dos_open("pipe", "r");
+        ASSERT_GE(pipe, 0);
+        EXPECT_FALSE(pc::dos_handle_is_file(pipe));
+        EXPECT_EQ(pc::dos_read_byte(pipe), -1) << "no writer: the end at once";
+        pc::dos_close(pipe);
+        EXPECT_EQ(pc::dos_open("pipe", "w"), -1) << "no reader";
+
+        const int null = pc::dos_open("/dev/null", "wb");
+        ASSERT_GE(null, 0);
+        EXPECT_FALSE(pc::dos_handle_is_file(null));
+        EXPECT_TRUE(pc::dos_write_byte(null, 'a'));
+        EXPECT_TRUE(pc::dos_close(null));
+
+        const int plain = pc::dos_open("plain", "r");
+        EXPECT_TRUE(pc::dos_handle_is_file(plain));
+        pc::dos_close(plain);
+    });
+    alarm(0);
+}
+
+TEST(DosFiles, AReaderStoppedByACtrlZReadsOnInBinary) {
+    Headless h;
+    h.write_file("notes.map", "ab\r\n\x1a"
+                              "cd\r\n\x1a");
+    std::string text, rest;
+    h.run([&] {
+        const int f = pc::dos_open("notes.map", "r");
+        while (!pc::dos_at_end(f)) text.push_back(char(pc::dos_read_byte(f)));
+        EXPECT_TRUE(pc::dos_set_text_mode(f, false));
+        for (int c; (c = pc::dos_read_byte(f)) >= 0;) rest.push_back(char(c));
+        pc::dos_close(f);
+
+        const int out = pc::dos_open("out.map", "w");
+        write_all(out, "a\n");
+        pc::dos_set_text_mode(out, false);
+        write_all(out, "\x1a\n");
+        pc::dos_close(out);
+    });
+    EXPECT_EQ(text, "ab\n");
+    EXPECT_EQ(rest, "\x1a"
+                    "cd\r\n\x1a");
+    EXPECT_EQ(h.read_file("out.map"), "a\r\n\x1a\n");
+}
+
+// The temporary file is named as the program's own and locked from its creation to its rename.
+TEST(DosFiles, ReplacingCreateHoldsALockedTemporaryFileOfItsOwn) {
+    Headless h;
+    h.write_file("zn.map", "old");
+    h.run([&] {
+        const int f = pc::dos_create_replacing("zn.map", false);
+        ASSERT_GE(f, 0);
+        write_all(f, "new");
+        std::vector<std::string> temps;
+        for (const auto& e : std::filesystem::directory_iterator(h.dir())) {
+            const std::string name = e.path().filename().string();
+            if (name != "zn.map") temps.push_back(name);
+        }
+        ASSERT_EQ(temps.size(), 1u);
+        EXPECT_EQ(temps[0].rfind(".zn.map.navigor-save-", 0), 0u) << temps[0];
+        const int other = open((h.dir() + "/" + temps[0]).c_str(), O_RDONLY);
+        ASSERT_GE(other, 0);
+        EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the save holds its lock";
+        EXPECT_TRUE(pc::dos_close(f));
+        close(other);
+    });
+    EXPECT_EQ(h.read_file("zn.map"), "new");
+    EXPECT_EQ(entries_of(h.dir()), 1);
+}
+
+TEST(DosFiles, InPlaceRewriteKeepsTheFileItselfAndCutsItToTheNewLength) {
+    Headless h;
+    h.write_file("zn.map", "a much longer old map\r\n");
+    chmod((h.dir() + "/zn.map").c_str(), 0640);
+    struct stat before {};
+    ASSERT_EQ(stat((h.dir() + "/zn.map").c_str(), &before), 0);
+    h.run([&] {
+        const int f = pc::dos_create_in_place("ZN.MAP", true);
+        ASSERT_GE(f, 0);
+        write_all(f, "new\n");
+        EXPECT_EQ(h.read_file("zn.map"), "a much longer old map\r\n") << "nothing before close";
+        EXPECT_TRUE(pc::dos_close(f));
+        EXPECT_EQ(pc::dos_create_in_place("missing.map", true), -1) << "only an existing file";
+    });
+    EXPECT_EQ(h.read_file("zn.map"), "new\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat((h.dir() + "/zn.map").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a replacement";
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+    EXPECT_EQ(entries_of(h.dir()), 1);
+}
+
+// A full disk, as a file size limit: the space is reserved before a byte is overwritten, so the
+// refusal leaves the old contents whole.
+TEST(DosFiles, InPlaceRewriteOnAFullDiskLeavesTheOldFile) {
+    Headless h;
+    const std::string old_map = "old map\r\n";
+    h.write_file("zn.map", old_map);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    bool closed = true;
+    h.run([&] {
+        const int f = pc::dos_create_in_place("zn.map", false);
+        ASSERT_GE(f, 0);
+        write_all(f, std::string(8000, 'n'));
+        closed = pc::dos_close(f);
+    });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(h.read_file("zn.map"), old_map);
+}
+
+TEST(DosFiles, CreateNewRenameAndDelete) {
+    Headless h;
+    h.write_file("taken", "first");
+    h.run([] {
+        EXPECT_EQ(pc::dos_create_new("taken", false), -1);
+        const int f = pc::dos_create_new("fresh", false);
+        ASSERT_GE(f, 0);
+        write_all(f, "second");
+        EXPECT_TRUE(pc::dos_close(f));
+        EXPECT_FALSE(pc::dos_rename("fresh", "taken")) << "a rename never replaces";
+        EXPECT_TRUE(pc::dos_rename("FRESH", "moved"));
+        EXPECT_TRUE(pc::dos_delete("TAKEN"));
+        EXPECT_FALSE(pc::dos_delete("taken"));
+    });
+    EXPECT_EQ(h.read_file("moved"), "second");
+    EXPECT_EQ(entries_of(h.dir()), 1);
+}
+
+TEST(DosFiles, FindFilesByTheBeginningOfTheirNames) {
+    Headless h;
+    mkdir((h.dir() + "/maps").c_str(), 0755);
+    mkdir((h.dir() + "/maps/zn.map.rescue-folder").c_str(), 0755);
+    h.write_file("maps/zn.map.rescue-2", "22");
+    h.write_file("maps/ZN.MAP.rescue-1", "1");
+    h.write_file("maps/zn.map", "map");
+    h.write_file("zn.map.rescue-3", "333");
+    std::vector<std::string> found;
+    std::vector<uint32_t> sizes;
+    h.run([&] {
+        auto note = [](const pc::DosFound& f, void* context) {
+            auto* seen =
+                static_cast<std::pair<std::vector<std::string>*, std::vector<uint32_t>*>*>(context);
+            seen->first->push_back(f.path);
+            seen->second->push_back(f.size);
+        };
+        std::pair<std::vector<std::string>*, std::vector<uint32_t>*> seen{&found, &sizes};
+        EXPECT_EQ(pc::dos_find_files("MAPS/ZN.MAP.rescue-", note, &seen), 2);
+        EXPECT_EQ(pc::dos_find_files("zn.map.rescue-", note, &seen), 1);
+        EXPECT_EQ(pc::dos_find_files("nowhere/zn.map.rescue-", note, &seen), 0);
+    });
+    EXPECT_EQ(found, (std::vector<std::string>{"MAPS/ZN.MAP.rescue-1", "MAPS/zn.map.rescue-2",
+                                               "zn.map.rescue-3"}));
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{1, 2, 3}));
+}
+
+// Earlier saves of zn.map cut short: only those nobody holds, older than a minute and not empty
+// are given to the program (which may rename them while the lock is held); empty ones go.
+TEST(DosFiles, AbandonedSavesAreTheUnlockedOldOnesOfThisMap) {
+    Headless h;
+    const std::string d = h.dir() + "/";
+    struct Temp {
+        const char* name;
+        const char* bytes;
+        bool old;
+    } temps[] = {
+        {".zn.map.navigor-save-aaaaaa", "newest map", true},
+        {".zn.map.navigor-save-bbbbbb", "held by a save under way", true},
+        {".zn.map.navigor-save-cccccc", "too young", false},
+        {".zn.map.navigor-save-dddddd", "", true},
+        {".other.map.navigor-save-eeeeee", "another map's", true},
+        {".zn.map.ffffff", "the player's own file", true},
+    };
+    h.write_file("zn.map", "the map"); // ZN.MAP finds it, and its temporary files by its own name
+    const std::time_t two_minutes_ago = std::time(nullptr) - 120;
+    for (const Temp& t : temps) {
+        h.write_file(t.name, t.bytes);
+        if (t.old) {
+            const timespec times[2] = {{two_minutes_ago, 0}, {two_minutes_ago, 0}};
+            utimensat(AT_FDCWD, (d + t.name).c_str(), times, 0);
+        }
+    }
+    const int holder = open((d + temps[1].name).c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    std::vector<std::string> kept;
+    int count = -1;
+    h.run([&] {
+        count = pc::dos_recover_abandoned_saves(
+            "ZN.MAP",
+            [](const pc::DosFound& f, void* context) {
+                static_cast<std::vector<std::string>*>(context)->push_back(f.path);
+                EXPECT_TRUE(pc::dos_rename(f.path, "kept.map"));
+            },
+            &kept);
+    });
+    close(holder);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(kept, std::vector<std::string>{".zn.map.navigor-save-aaaaaa"});
+    EXPECT_EQ(h.read_file("kept.map"), "newest map");
+    EXPECT_FALSE(std::filesystem::exists(d + temps[3].name)) << "the empty one is gone";
+    for (int i : {1, 2, 4, 5}) EXPECT_TRUE(std::filesystem::exists(d + temps[i].name)) << i;
+}
+
+TEST(DosFiles, DateTimeAndHomeFolderComeFromTheFrontEnd) {
+    Headless h;
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 10;
+    local.tm_hour = 14;
+    local.tm_min = 22;
+    local.tm_sec = 33;
+    local.tm_isdst = -1;
+    h.wall_clock(int64_t(mktime(&local)));
+    h.wait_ms(2000);
+    pc::DosDateTime start, later;
+    char home[512] = {};
+    h.run([&] {
+        start = pc::dos_get_date_time();
+        pc::release_time_slice();
+        while (pc::dos_get_date_time().second == start.second) pc::release_time_slice();
+        later = pc::dos_get_date_time();
+        EXPECT_TRUE(pc::dos_home_folder(home, sizeof home));
+        char tiny[2];
+        EXPECT_FALSE(pc::dos_home_folder(tiny, sizeof tiny));
+    });
+    EXPECT_EQ(start.year, 2024);
+    EXPECT_EQ(start.month, 5);
+    EXPECT_EQ(start.day, 10);
+    EXPECT_EQ(start.hour, 14);
+    EXPECT_EQ(start.minute, 22);
+    EXPECT_EQ(start.second, 33);
+    EXPECT_EQ(later.second, 34) << "the calendar runs with the virtual clock";
+    EXPECT_EQ(std::string(home), h.home_dir());
 }
 
 TEST(DosFiles, AtEndLooksAhead) {
