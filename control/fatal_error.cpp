@@ -10,21 +10,46 @@
 #include "platform/pc.h"
 
 namespace {
+
 constexpr int fatal_exit_status = 255;
+
+std::string formatted(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    std::string message(length > 0 ? size_t(length) : 0, '\0');
+    if (length > 0) std::vsnprintf(message.data(), message.size() + 1, format, again);
+    va_end(again);
+    return message;
+}
+
+// The messages name files and devices the user gave; printed raw, a name could retitle or
+// reprogram the user's terminal.
+[[noreturn]] void give_up(const std::string& message, const char* note) {
+    stderr_puts("\nABORT:- ");
+    stderr_puts(shown_name(message.c_str()).c_str());
+    stderr_puts("\n");
+    if (note) {
+        stderr_puts(shown_name(note).c_str());
+        stderr_puts("\n");
+    }
+    pc::dos_exit(fatal_exit_status);
+}
+
 } // namespace
 
 void fatal_error(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const std::string message = formatted(format, args);
     va_end(args);
-    std::string message(length > 0 ? size_t(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(message.data(), message.size() + 1, format, again);
-    va_end(again);
-    stderr_puts("\nABORT:- ");
-    stderr_puts(message.c_str());
-    stderr_puts("\n");
-    pc::dos_exit(fatal_exit_status);
+    give_up(message, nullptr);
+}
+
+void fatal_error_noted(const char* note, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string message = formatted(format, args);
+    va_end(args);
+    give_up(message, note);
 }

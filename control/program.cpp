@@ -11,6 +11,7 @@
 #include "console/std_output.h"
 #include "console/term_window.h"
 #include "game/game_mode.h"
+#include "map/map_rescue.h"
 #include "map/map_store.h"
 #include "map/map_view.h"
 #include "modem/dial.h"
@@ -74,6 +75,7 @@ void navigor_main(int argc, char** argv) {
     reset_start_up_state();
     parse_command_line(argc, argv);
     load_map();
+    check_map_file(); // said now, before the screen is taken
     stdout_puts("Hooking to Mouse Driver...");
     mouse_reset();
     mouse_set_text_cursor();

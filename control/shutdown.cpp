@@ -17,6 +17,7 @@
 #include "console/std_output.h"
 #include "console/term_window.h"
 #include "control/program.h"
+#include "map/map_rescue.h"
 #include "map/map_store.h"
 #include "platform/pc.h"
 #include "serial/serial_port.h"
@@ -62,8 +63,10 @@ int shutdown_step = 0;
 
 void shutdown() {
     for (; shutdown_step < shutdown_step_count; ++shutdown_step) shutdown_steps[shutdown_step]();
-    // The closing message is the program's last request before the exit, so the terminal front
-    // end can show it again once the terminal is restored.
+    // The closing message and the start-up's warnings about the map file (which the screen covered
+    // at once) are the program's last requests before the exit, so the terminal front end can
+    // show them again once the terminal is restored.
     stdout_puts("\n\n*** PROGRAM TERMINATED ***\n");
+    say_map_warnings(1);
     pc::dos_exit(1);
 }

@@ -8,14 +8,29 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 inline constexpr int map_rows = 152;
 inline constexpr int map_row_bytes = 172;
 
 extern char map_lines[map_rows][map_row_bytes];
+// What followed the map's Ctrl-Z in its file, kept as read (the Ctrl-Z included) and written back
+// after the map byte for byte; "" when the file ended at its Ctrl-Z, or in a run of them.
+extern std::string map_tail;
 
+// The map file must be a regular file; anything else counts as a file that cannot be opened.
 void load_map();
+// Replaces the file; where its folder takes no new file, rewrites it in place after a copy of the
+// new map has gone to the home folder. A map that cannot be written back goes to a rescue file
+// (map/map_rescue.h) before the fatal error.
 void save_map();
+// Forgets what load_map read: the tail, and the copy that map_changed compares with.
+void forget_map_file();
+// True when map_lines differs from what load_map read.
+bool map_changed();
+// The map as a save writes it: the rows in text mode, then the tail untranslated. False on a
+// write error.
+bool write_map_contents(int handle);
 void create_map_template();
 int16_t map_line_length(int16_t row);
 

@@ -59,6 +59,7 @@ inline void reset_program() {
     quiet = 0;
     current_sector = 0;
     memset(map_lines, 0, sizeof map_lines);
+    forget_map_file();
     map_view = MapPosition{};
     map_window_open = 0;
     capturing = 0;

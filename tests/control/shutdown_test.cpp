@@ -4,6 +4,7 @@
 // shutdown runs once per process (it keeps how far it has got), so every run that reaches it is a
 // test of its own: the tables here are parameterised tests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <functional>
@@ -149,9 +150,57 @@ TEST(Shutdown, AMapThatCannotBeWrittenIsFatalWithTheVectorsBack) {
     h.run([&] { after = vectors_now(); });
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(plain(h.err()), "\nABORT:- Could not write nowhere/zn.map\n");
+    // The map goes to a rescue file in the home folder, named on a second line.
+    const std::string err = plain(h.err());
+    const std::string first = "\nABORT:- Could not write nowhere/zn.map\n";
+    EXPECT_EQ(err.substr(0, first.size()), first);
+    EXPECT_EQ(err.find("The map of this run is in " + h.home_dir() + "/zn.map.rescue-"),
+              first.size())
+        << err;
     EXPECT_EQ(h.out().find("TERMINATED"), std::string::npos);
     EXPECT_EQ(after, before);
+}
+
+// What start-up says about the map file comes before the screen is taken, and the screen covers it
+// at once: it is said again after the closing message.
+TEST(Shutdown, MapFileWarningsAreSaidAtStartUpAndAgainAfterTheEnd) {
+    pc::Headless h;
+    h.write_file("zn.map", map_as_written);
+    h.write_file("zn.map.rescue-20240101-000000", "an earlier run's map");
+    h.key(ks::esc);
+    CommandLine line({});
+    reset_program();
+    pc::RunResult result = h.run([&] { navigor_main(line.argc(), line.argv()); });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    const std::string warning =
+        "Warning: an earlier run left a rescue file: zn.map.rescue-20240101-000000\n";
+    const std::string out = plain(h.out());
+    EXPECT_EQ(out.rfind(warning + "Hooking to Mouse Driver...", 0), 0u) << out;
+    EXPECT_EQ(out.substr(out.size() - terminated.size() - warning.size()), terminated + warning);
+    EXPECT_EQ(plain(h.machine().closing_output()), terminated + warning)
+        << "both are what the terminal shows once it is given back";
+}
+
+// A read-only map: said at start-up; at the end the save fails, and the warning comes again
+// before the fatal error.
+TEST(Shutdown, AReadOnlyMapIsSaidAtStartUpAndEndsInTheFatalError) {
+    pc::Headless h;
+    h.write_file("zn.map", map_as_written);
+    chmod((h.dir() + "/zn.map").c_str(), 0444);
+    h.key(ks::esc);
+    CommandLine line({});
+    ProgramRun run = run_navigor(h, line);
+    ASSERT_TRUE(run.result.exited);
+    EXPECT_EQ(run.result.status, 255);
+    const std::string warning =
+        "Warning: zn.map cannot be written back; changes will go to a rescue file\n";
+    EXPECT_EQ(plain(h.out()).rfind(warning + "Hooking to Mouse Driver...", 0), 0u);
+    EXPECT_EQ(plain(h.err()), warning + "\nABORT:- Could not write zn.map\n"
+                                        "No rescue file was needed: this run did not change the "
+                                        "map\n");
+    EXPECT_EQ(h.read_file("zn.map"), map_as_written);
+    EXPECT_EQ(run.after, run.before);
 }
 
 // ---- A second break while shutdown runs.

@@ -43,11 +43,17 @@ const LoadCase load_cases[] = {
     {"last line without a line end", "ab\r\ncd", {"ab\n", "cd"}, "ab\r\ncd"},
     {"blank line does not end the map", "a\r\n\r\nb\r\n", {"a\n", "\n", "b\n"}, "a\r\n\r\nb\r\n"},
     {"lone CR stays", "a\rb\r\nc\r", {"a\rb\n", "c\r"}, "a\rb\r\nc\r"},
-    {"Ctrl-Z ends the file",
+    // The map ends at a Ctrl-Z; what follows it is written back byte for byte, unless it is only
+    // more Ctrl-Z bytes (a file that merely ends in them saves without them, as before).
+    {"text after a Ctrl-Z is kept",
      "ab\r\n\x1a"
      "cd\r\n",
      {"ab\n"},
-     "ab\r\n"},
+     "ab\r\n\x1a"
+     "cd\r\n"},
+    {"a Ctrl-Z inside a line", "ab\x1a\x1a\n", {"ab"}, "ab\x1a\x1a\n"},
+    {"a file ending in a run of Ctrl-Z", "ab\r\n\x1a\x1a\x1a", {"ab\n"}, "ab\r\n"},
+    {"only a Ctrl-Z", "\x1a", {}, ""},
     {"169 characters and LF",
      std::string(169, 'x') + "\n",
      {row_of(169, 'x')},
@@ -176,22 +182,29 @@ TEST(MapFile, SaveReplacesTheWholeFileAndLeavesNothingBehind) {
     EXPECT_EQ(entries, 1) << "a temporary file was left behind";
 }
 
+// A failed save never loses the session's map: the fatal error keeps its line, and a second one
+// names the rescue file that holds the map, beside it or in the home folder.
 TEST(MapFile, SaveThatCannotReplaceTheFileIsFatalAndKeepsWhatWasThere) {
     map_test::reset_map_globals();
     map_test::set_map({"new\n"});
     pc::Headless h;
+    h.wall_clock(map_test::rescue_clock());
     // A directory where the map should be cannot be replaced by a file.
     std::filesystem::create_directory(h.dir() + "/zn.map");
     h.write_file("zn.map/inside", "kept");
     pc::RunResult result = h.run([] { save_map(); });
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(h.err(), abort_text("Could not write zn.map"));
+    const std::string rescue = "zn.map.rescue-" + map_test::rescue_stamp;
+    EXPECT_EQ(h.err(),
+              abort_text("Could not write zn.map") + "The map of this run is in " + rescue + "\n");
     EXPECT_EQ(h.read_file("zn.map/inside"), "kept");
+    EXPECT_EQ(h.read_file(rescue), "new\r\n");
 }
 
 // A full disk, as a file size limit (which binds the superuser too): the new map cannot be
-// written whole, so the old one must stay as it was and no partial file may be left.
+// written whole, so the old one must stay as it was and no partial file may be left; no rescue
+// file can be written either, and the error says so.
 TEST(MapFile, SaveOnAFullDiskIsFatalAndKeepsTheOldMap) {
     map_test::reset_map_globals();
     map_test::set_map(Rows(150, row_of(160, '-')));
@@ -208,23 +221,29 @@ TEST(MapFile, SaveOnAFullDiskIsFatalAndKeepsTheOldMap) {
     setrlimit(RLIMIT_FSIZE, &saved);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(h.err(), abort_text("Could not write zn.map"));
+    EXPECT_EQ(h.err(), abort_text("Could not write zn.map") +
+                           "No rescue file could be written either: the map of this run is lost\n");
     EXPECT_EQ(h.read_file("zn.map"), old_map);
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(h.dir()))
         ++entries;
     EXPECT_EQ(entries, 1) << "a partial file was left behind";
+    EXPECT_TRUE(std::filesystem::is_empty(h.home_dir()));
 }
 
-TEST(MapFile, SaveWithoutADirectoryIsFatal) {
+TEST(MapFile, SaveWithoutADirectoryIsFatalAndRescuesTheMapInTheHomeFolder) {
     map_test::reset_map_globals();
     map_test::set_map({"new\n"});
     strcpy(settings.map_file_name, "nowhere/zn.map");
     pc::Headless h;
+    h.wall_clock(map_test::rescue_clock());
     pc::RunResult result = h.run([] { save_map(); });
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(h.err(), abort_text("Could not write nowhere/zn.map"));
+    const std::string rescue = h.home_dir() + "/zn.map.rescue-" + map_test::rescue_stamp;
+    EXPECT_EQ(h.err(), abort_text("Could not write nowhere/zn.map") + "The map of this run is in " +
+                           rescue + "\n");
+    EXPECT_EQ(map_test::file_text(rescue), "new\r\n");
 }
 
 // The template's lines as the player sees them in the file.

@@ -2,7 +2,11 @@
 // the map's globals afresh between the rows of a table.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,9 +34,30 @@ inline Rows stored_rows() {
 
 inline void reset_map_globals() {
     memset(map_lines, 0, sizeof map_lines);
+    forget_map_file();
     map_view = MapPosition{};
     map_window_open = 0;
     strcpy(settings.map_file_name, "zn.map");
+}
+
+// The calendar a test's rescue files are stamped with (Headless::wall_clock), and the stamp.
+inline int64_t rescue_clock() {
+    std::tm local{};
+    local.tm_year = 2024 - 1900;
+    local.tm_mon = 4;
+    local.tm_mday = 10;
+    local.tm_hour = 14;
+    local.tm_min = 22;
+    local.tm_sec = 33;
+    local.tm_isdst = -1;
+    return int64_t(std::mktime(&local));
+}
+inline const std::string rescue_stamp = "20240510-142233";
+
+// A file's bytes by its full name, "" when there is none.
+inline std::string file_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A row of count copies of ch, with an LF.
