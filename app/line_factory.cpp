@@ -13,7 +13,7 @@ std::unique_ptr<pc::Line> make_line(const std::string& where, std::function<int6
     if (strcasecmp(where.c_str(), "MODEM") == 0) return std::make_unique<pc::HayesModem>(clock);
     if (where.find('/') != std::string::npos) {
         // The command line arrives upper-cased: /DEV/TTYUSB0 finds /dev/ttyUSB0.
-        return pc::TtyLine::open(pc::resolve_dos_name(where), error);
+        return pc::TtyLine::open(pc::resolve_dos_name(where), error, std::move(clock));
     }
     error = where + ": not a line (give MODEM or the path of a serial device, such as /dev/ttyS0)";
     return nullptr;

@@ -1,6 +1,7 @@
 #include "platform/lines/tty_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -8,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 namespace pc {
@@ -52,6 +55,63 @@ void restore_live_lines() {
 
 std::string reason() {
     return std::strerror(errno);
+}
+
+// EAGAIN and EINTR mean "not now"; any other error (EIO, ENXIO, ENODEV ...) means the device is
+// no longer there.
+bool device_lost(int error) {
+    return error != EAGAIN && error != EWOULDBLOCK && error != EINTR;
+}
+
+// The path as the user's terminal may show it: control characters as ^[ ^G ...
+std::string shown_path(const std::string& path) {
+    std::string shown;
+    for (const char ch : path) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            shown += '^';
+            shown += char(c == 0x7F ? '?' : c + '@');
+        } else {
+            shown += ch;
+        }
+    }
+    return shown;
+}
+
+std::string time_of_day() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+int64_t steady_now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Opened without waiting for carrier and locked against other programs; -1 with error set.
+int open_device(const std::string& path, termios& settings, std::string& error) {
+    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot open: " + reason();
+        return -1;
+    }
+    if (tcgetattr(fd, &settings) != 0) {
+        error = path + ": not a serial device: " + reason();
+        ::close(fd);
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = path + (errno == EWOULDBLOCK ? std::string(": in use by another program")
+                                             : ": cannot lock: " + reason());
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // /dev/ttyUSB0 → LCK..ttyUSB0, /dev/pts/3 → LCK..pts_3; a symbolic link names its device.
@@ -130,24 +190,11 @@ speed_t TtyLine::speed_for(unsigned baud) {
     return best->code;
 }
 
-std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& error) {
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = path + ": cannot open: " + reason();
-        return nullptr;
-    }
+std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& error,
+                                       std::function<int64_t()> clock) {
     termios original{};
-    if (tcgetattr(fd, &original) != 0) {
-        error = path + ": not a serial device: " + reason();
-        ::close(fd);
-        return nullptr;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        error = path + (errno == EWOULDBLOCK ? std::string(": in use by another program")
-                                             : ": cannot lock: " + reason());
-        ::close(fd);
-        return nullptr;
-    }
+    const int fd = open_device(path, original, error);
+    if (fd < 0) return nullptr;
     std::string lock_file;
     if (!make_lock_file(path, lock_file, error)) {
         ::close(fd);
@@ -156,6 +203,7 @@ std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& err
     std::unique_ptr<TtyLine> line(new TtyLine());
     line->path_ = path;
     line->fd_ = fd;
+    line->clock_ = clock ? std::move(clock) : steady_now_ns;
     line->lock_file_ = lock_file;
     line->original_ = original;
     line->current_ = original;
@@ -200,7 +248,7 @@ void TtyLine::restore() {
 }
 
 void TtyLine::commit() {
-    tcsetattr(fd_, TCSANOW, &current_);
+    if (fd_ >= 0) tcsetattr(fd_, TCSANOW, &current_);
 }
 
 void TtyLine::set_format(const LineFormat& format) {
@@ -230,14 +278,24 @@ void TtyLine::set_format(const LineFormat& format) {
 }
 
 void TtyLine::set_modem_control(bool dtr, bool rts) {
+    modem_control_set_ = true;
+    dtr_ = dtr;
+    rts_ = rts;
+    apply_modem_control();
+}
+
+void TtyLine::apply_modem_control() {
     int bits = 0;
+    if (fd_ < 0 || !modem_control_set_) return;
     if (ioctl(fd_, TIOCMGET, &bits) != 0) return; // a pty has no modem lines
-    bits = dtr ? bits | TIOCM_DTR : bits & ~TIOCM_DTR;
-    bits = rts ? bits | TIOCM_RTS : bits & ~TIOCM_RTS;
+    bits = dtr_ ? bits | TIOCM_DTR : bits & ~TIOCM_DTR;
+    bits = rts_ ? bits | TIOCM_RTS : bits & ~TIOCM_RTS;
     ioctl(fd_, TIOCMSET, &bits);
 }
 
+// A device that went away reads as a line with no carrier, no DSR and no CTS.
 uint8_t TtyLine::modem_status_inputs() {
+    if (fd_ < 0) return 0;
     int bits = 0;
     if (ioctl(fd_, TIOCMGET, &bits) != 0) return 0x10 | 0x20 | 0x80;
     uint8_t inputs = 0;
@@ -249,11 +307,14 @@ uint8_t TtyLine::modem_status_inputs() {
 }
 
 void TtyLine::fill() {
-    if (in_pos_ < in_.size()) return; // read only when the last bytes are all taken
+    if (fd_ < 0 || in_pos_ < in_.size()) return; // read only when the last bytes are all taken
     in_.resize(read_chunk);
     in_pos_ = 0;
-    ssize_t n = read(fd_, in_.data(), in_.size());
+    const ssize_t n = read(fd_, in_.data(), in_.size());
+    const int error = errno;
     in_.resize(n > 0 ? size_t(n) : 0);
+    // In raw mode without blocking a live device with nothing to give says EAGAIN; 0 is a hang-up.
+    if (n == 0 || (n < 0 && device_lost(error))) went_away();
 }
 
 int TtyLine::peek_received() {
@@ -265,30 +326,79 @@ void TtyLine::take_received() {
     if (in_pos_ < in_.size()) ++in_pos_;
 }
 
+// A device that went away takes everything, and drops it, so the program never stalls on it.
 bool TtyLine::ready_to_send() {
     flush();
     return out_.size() < send_room;
 }
 
 void TtyLine::send(uint8_t byte) {
+    if (fd_ < 0) return;
     out_.push_back(byte);
     flush();
 }
 
 void TtyLine::flush() {
     if (out_.empty() || fd_ < 0) return;
-    ssize_t n = write(fd_, out_.data(), out_.size());
+    const ssize_t n = write(fd_, out_.data(), out_.size());
     if (n > 0) out_.erase(out_.begin(), out_.begin() + n);
+    if (n < 0 && device_lost(errno)) went_away();
 }
 
-void TtyLine::service(int64_t) {
+void TtyLine::went_away() {
+    ::close(fd_); // the flock goes with it; the UUCP lock file stays, the device is still ours
+    fd_ = -1;
+    in_.clear();
+    in_pos_ = 0;
+    out_.clear();
+    next_reopen_ns_ = clock_() + reopen_every_ns;
+    notices_ += "the serial device " + shown_path(path_) + " went away at " + time_of_day() + "\n";
+}
+
+void TtyLine::try_reopen(int64_t now_ns) {
+    next_reopen_ns_ = now_ns + reopen_every_ns;
+    termios found{};
+    std::string error;
+    const int fd = open_device(path_, found, error);
+    if (fd < 0) return;
+    fd_ = fd;
+    restored_ = false;
+    commit();
+    apply_modem_control();
+    notices_ += "the serial device " + shown_path(path_) + " came back at " + time_of_day() + "\n";
+}
+
+void TtyLine::service(int64_t now_ns) {
+    if (fd_ < 0) {
+        if (now_ns >= next_reopen_ns_) try_reopen(now_ns);
+        return;
+    }
     flush();
     fill();
 }
 
+// A hung-up device is always readable: before the machine sleeps on it, a look at poll's verdict
+// (and a read, which may still find bytes) tells a device that went away from a quiet one.
 void TtyLine::add_wait(WaitSet& wait) {
+    if (fd_ >= 0 && in_pos_ >= in_.size()) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            fill();
+            if (fd_ >= 0 && in_pos_ >= in_.size()) went_away();
+        }
+    }
+    if (fd_ < 0) {
+        wait.due_at(next_reopen_ns_);
+        return;
+    }
     if (in_pos_ >= in_.size()) wait.readable(fd_);
     if (!out_.empty()) wait.writable(fd_);
+}
+
+std::string TtyLine::take_notices() {
+    std::string notices;
+    notices.swap(notices_);
+    return notices;
 }
 
 } // namespace pc

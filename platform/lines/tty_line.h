@@ -10,11 +10,21 @@
 // line control become speed, data bits, parity and stop bits; its DTR and RTS become the
 // device's. At the end the original settings come back (without HUPCL, so closing does not drop
 // DTR), and DTR and RTS stay as the program left them.
+//
+// A device can go away under the program: a USB adapter pulled, the far side of a pty closed. A
+// read of 0, a read or write error other than EAGAIN/EINTR, or a hang-up or error found by poll
+// marks it gone: it is closed and no longer polled (polling it would find it readable for ever),
+// its modem-status inputs read as a line without carrier (DCD, DSR and CTS low), bytes sent to it
+// are dropped. The UUCP lock file stays: the device is still ours. At most once a second, on the
+// clock the line is given, the same path is opened again; when that works, the device gets the
+// current format and modem-control lines and the line goes on, as a replugged adapter should.
+// Both events become notices for the user ("the serial device PATH went away at HH:MM:SS").
 #pragma once
 
 #include <termios.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +35,10 @@ namespace pc {
 
 class TtyLine : public Line {
   public:
-    // Opens and locks path; nullptr with error naming the device and the reason.
-    static std::unique_ptr<TtyLine> open(const std::string& path, std::string& error);
+    // Opens and locks path; nullptr with error naming the device and the reason. clock is the
+    // machine's (nanoseconds); it times the attempts to open a device that went away.
+    static std::unique_ptr<TtyLine> open(const std::string& path, std::string& error,
+                                         std::function<int64_t()> clock = {});
     ~TtyLine() override;
     TtyLine(const TtyLine&) = delete;
     TtyLine& operator=(const TtyLine&) = delete;
@@ -40,6 +52,12 @@ class TtyLine : public Line {
     void service(int64_t now_ns) override;
     void add_wait(WaitSet& wait) override;
     uint8_t modem_status_inputs() override;
+    std::string take_notices() override;
+
+    // The device went away and has not come back yet.
+    bool gone() const { return fd_ < 0; }
+    // How long a device that went away is left alone before the next attempt to open it.
+    static constexpr int64_t reopen_every_ns = 1'000'000'000;
 
     const std::string& lock_file() const { return lock_file_; } // "" when none was made
     // The settings as last committed (a driver may keep less: a pty always has CS8, no PARENB).
@@ -55,9 +73,18 @@ class TtyLine : public Line {
     void commit();
     void fill();
     void flush();
+    void went_away();
+    void try_reopen(int64_t now_ns);
+    void apply_modem_control();
 
     std::string path_;
     int fd_ = -1;
+    std::function<int64_t()> clock_;
+    int64_t next_reopen_ns_ = 0;
+    std::string notices_;
+    bool modem_control_set_ = false;
+    bool dtr_ = false;
+    bool rts_ = false;
     std::string lock_file_;
     termios original_{};
     termios current_{};

@@ -161,7 +161,11 @@ void IoPorts::service(int64_t now_ns) {
         ~Done() { flag = false; }
     } done{impl_->servicing};
     for (size_t i = 0; i < impl_->uarts.size(); ++i) {
-        if (impl_->lines[i]) impl_->lines[i]->service(now_ns);
+        if (Line* line = impl_->lines[i].get()) {
+            line->service(now_ns);
+            const std::string notices = line->take_notices();
+            if (!notices.empty()) impl_->machine.write_std(2, notices.data(), notices.size());
+        }
         impl_->uarts[i].service();
     }
     impl_->deliver_interrupts();

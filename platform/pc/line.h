@@ -44,6 +44,10 @@ class Line {
     virtual void service(int64_t /*now_ns*/) {}
     // What to wake an idle machine for.
     virtual void add_wait(WaitSet&) {}
+    // Lines of text for the user about the line itself (a device that went away and came back),
+    // each ending in LF, given once; the machine puts them on standard error, which the user reads
+    // at the end.
+    virtual std::string take_notices() { return {}; }
 };
 
 // Builds the line a COM port is wired to from the LINE: value; the clock is the machine's. The

@@ -1,5 +1,6 @@
 // A real serial device: a pty pair made by socat stands in for the cable. stty shows what the
-// line programmed; bytes go both ways; the locks appear and go.
+// line programmed; bytes go both ways; the locks appear and go; a device that goes away is left
+// alone and taken back when it returns.
 #include "platform/lines/tty_line.h"
 
 #include <fcntl.h>
@@ -13,9 +14,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
+
+#include "tests/support/child_wait.h"
 
 extern char** environ;
 
@@ -224,6 +229,135 @@ TEST(TtyLine, LocksAppearAndGo) {
             unlink(lock_file.c_str());
         }
     }
+}
+
+// A pty pair under fixed names, as a USB adapter keeps its name when it is plugged in again: socat
+// links DIR/ours and DIR/far to the two ptys. Ending socat closes the far side for good (and the
+// links go); a new pair under the same names is the device coming back. socat is ended and reaped
+// however the test ends.
+struct NamedPtyPair {
+    pid_t pid = -1;
+    int far_fd = -1;
+    std::string ours, far;
+
+    explicit NamedPtyPair(const std::string& dir) : ours(dir + "/ours"), far(dir + "/far") {
+        const std::string a = "pty,raw,echo=0,link=" + ours;
+        const std::string b = "pty,raw,echo=0,link=" + far;
+        const char* argv[] = {"socat", a.c_str(), b.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&pid, "socat", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
+        while (pid > 0 && far_fd < 0 && std::chrono::steady_clock::now() < end) {
+            if (access(ours.c_str(), F_OK) == 0)
+                far_fd = open(far.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            if (far_fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~NamedPtyPair() { end(); }
+    bool ready() const { return far_fd >= 0; }
+
+    void end() {
+        if (far_fd >= 0) close(far_fd);
+        far_fd = -1;
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            test_support::reap_within(pid, wait_limit_ms);
+        }
+        pid = -1;
+    }
+
+    std::string read_far(size_t count) const {
+        std::string got;
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
+        while (got.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{far_fd, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            char buf[256];
+            ssize_t n = read(far_fd, buf, sizeof buf);
+            if (n > 0) got.append(buf, size_t(n));
+        }
+        return got;
+    }
+};
+
+// The far side closes: the line finds its device gone (a read of 0, or a hang-up in poll), closes
+// it and stops polling it, reads as no carrier, drops what is sent. It tries the same name again
+// at most once a second on the clock it was given, and when the device is back it programs it as
+// the program last did and goes on.
+TEST(TtyLine, ADeviceThatGoesAwayIsLeftAloneAndTakenBackWhenItReturns) {
+    char dir_template[] = "/tmp/navigor-tty-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    struct RemoveDir {
+        std::string dir;
+        ~RemoveDir() { std::filesystem::remove_all(dir); }
+    } remove_dir{dir};
+    int64_t now_ns = 5'000'000'000;
+    std::unique_ptr<TtyLine> line;
+    {
+        NamedPtyPair pair(dir);
+        NEED_PTYS(pair);
+        std::string error;
+        line = TtyLine::open(pair.ours, error, [&now_ns] { return now_ns; });
+        ASSERT_TRUE(line) << error;
+        line->set_format({2400, 7, 'O', 1});
+        line->set_modem_control(true, true);
+        line->send('A');
+        ASSERT_EQ(pair.read_far(1), "A");
+        pair.end();
+        for (int i = 0; i < 500 && !line->gone(); ++i) {
+            pc::WaitSet wait;
+            line->add_wait(wait);
+            line->service(now_ns);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(line->gone());
+    }
+    EXPECT_EQ(line->modem_status_inputs(), 0) << "no carrier, no DSR, no CTS";
+    EXPECT_EQ(line->peek_received(), -1);
+    EXPECT_TRUE(line->ready_to_send());
+    line->send('x'); // dropped
+    pc::WaitSet wait;
+    line->add_wait(wait);
+    EXPECT_TRUE(wait.read_fds.empty() && wait.write_fds.empty()) << "nothing left to poll";
+    EXPECT_EQ(wait.deadline_ns, now_ns + TtyLine::reopen_every_ns) << "only the next attempt";
+    line->set_format({9600, 7, 'E', 2}); // the program goes on programming the UART meanwhile
+
+    NamedPtyPair back(dir);
+    NEED_PTYS(back);
+    now_ns += TtyLine::reopen_every_ns / 2;
+    line->service(now_ns);
+    EXPECT_TRUE(line->gone()) << "not tried again within the second";
+    now_ns += TtyLine::reopen_every_ns / 2;
+    line->service(now_ns);
+    ASSERT_FALSE(line->gone());
+    const std::string shown = stty(back.ours);
+    EXPECT_NE(shown.find("speed 9600 baud"), std::string::npos) << shown;
+    EXPECT_TRUE(has_flag(shown, "-parodd") && has_flag(shown, "cstopb")) << shown;
+    EXPECT_EQ(line->settings().c_cflag & (CSIZE | PARENB), tcflag_t(CS7 | PARENB));
+    line->send('B');
+    EXPECT_EQ(back.read_far(1), "B") << "what was sent while it was gone was dropped";
+    ASSERT_EQ(write(back.far_fd, "ok", 2), 2);
+    std::string got;
+    for (int i = 0; i < 500 && got.size() < 2; ++i) {
+        line->service(now_ns);
+        for (int b; (b = line->peek_received()) >= 0; line->take_received()) got += char(b);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(got, "ok");
+
+    const std::string notices = line->take_notices();
+    const std::regex said("the serial device " + dir +
+                          "/ours went away at \\d\\d:\\d\\d:\\d\\d\n"
+                          "the serial device " +
+                          dir + "/ours came back at \\d\\d:\\d\\d:\\d\\d\n");
+    EXPECT_TRUE(std::regex_match(notices, said)) << notices;
+    EXPECT_EQ(line->take_notices(), "") << "each is given once";
 }
 
 TEST(TtyLine, ABadDeviceIsNamedWithTheReason) {

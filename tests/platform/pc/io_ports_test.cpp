@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "platform/headless/headless.h"
 #include "platform/lines/scripted_line.h"
 #include "platform/pc.h"
@@ -142,6 +145,25 @@ TEST(IoPorts, WiringFollowsTheLineValue) {
     EXPECT_EQ(message, nullptr); // tests keep their scripted line unless they ask
     EXPECT_EQ(scripted.wired(1), "/dev/whatever");
     EXPECT_NE(scripted.line(1), nullptr);
+}
+
+// What a line has to tell the user (a device that went away) goes to standard error, once; with
+// the screen in use that is what the user reads at the end.
+TEST(IoPorts, ALinesNoticesGoToStandardError) {
+    struct TellingLine : pc::ScriptedLine {
+        std::string pending = "the serial device /dev/x went away at 12:00:00\n";
+        std::string take_notices() override {
+            std::string n;
+            n.swap(pending);
+            return n;
+        }
+    };
+    Headless h;
+    h.machine().io().attach(1, std::make_unique<TellingLine>());
+    h.run([] {
+        for (int i = 0; i < 3; ++i) (void)pc::port_in(0x3FD);
+    });
+    EXPECT_EQ(h.err(), "the serial device /dev/x went away at 12:00:00\n");
 }
 
 } // namespace
