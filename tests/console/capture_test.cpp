@@ -209,6 +209,20 @@ TEST(Capture, AfterAWriteErrorTheNextF1TriesAgainWithoutEmptyingTheFile) {
     EXPECT_EQ(h.err(), "");
 }
 
+// A device is opened without waiting and used as the host allows: save: /dev/null still works.
+TEST(Capture, ADeviceTakesTheCapture) {
+    pc::Headless h;
+    h.run([] {
+        settings.save_file_name = "/dev/null";
+        open_game_window();
+        toggle_capture();
+        for (int i = 0; i < 5000; ++i) term_putc('.');
+        close_save_file();
+    });
+    EXPECT_EQ(status_of(h), saving);
+    EXPECT_EQ(h.err(), "");
+}
+
 TEST(Capture, CloseErrorIsSaidOnTheErrorStream) {
     pc::Headless h;
     h.run([] {
