@@ -1,5 +1,5 @@
 // Moving the map between its file and map_lines: the start-up load (with the question for another
-// name when the file is missing) and the shutdown save, which replaces the file only once the new
+// name when the file is missing, or without it for a tool that cannot ask) and the shutdown save, which replaces the file only once the new
 // content is wholly written, and never loses the session's map when it cannot.
 //
 // A Ctrl-Z ends the map, but not always the file: notes a player keeps after it, or a file that
@@ -177,8 +177,11 @@ bool write_map_contents(int handle) {
     return written;
 }
 
-void load_map() {
-    int handle = open_map_file();
+namespace {
+
+// Fills map_lines from the open file, with the limits and the fatal errors of the map format, and
+// keeps what follows its Ctrl-Z.
+void read_map_file(int handle) {
     int stored = 0;
     while (!pc::dos_at_end(handle)) {
         if (stored >= max_map_lines) {
@@ -208,6 +211,18 @@ void load_map() {
     read_tail(handle);
     pc::dos_close(handle);
     memcpy(loaded_map, map_lines, sizeof loaded_map);
+}
+
+} // namespace
+
+void load_map() {
+    read_map_file(open_map_file());
+}
+
+void load_map_without_asking() {
+    const int handle = open_map(settings.map_file_name);
+    if (handle < 0) fatal_error("Could not find %s", settings.map_file_name);
+    read_map_file(handle);
 }
 
 // A map file the player made read-only is never replaced: the save fails as any failed write.

@@ -20,6 +20,9 @@ extern std::string map_tail;
 
 // The map file must be a regular file; anything else counts as a file that cannot be opened.
 void load_map();
+// The load of a tool that cannot ask for another name: a file that does not open (or is not a
+// regular file) is the fatal error "Could not find %s"; the rest is load_map's.
+void load_map_without_asking();
 // Replaces the file; where its folder takes no new file, rewrites it in place after a copy of the
 // new map has gone to the home folder. A map that cannot be written back goes to a rescue file
 // (map/map_rescue.h) before the fatal error.

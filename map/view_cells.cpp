@@ -21,19 +21,19 @@ constexpr MarkColour mark_colours[] = {
 
 constexpr uint8_t drawing_attr = 6; // brown
 
-uint8_t colour_of(uint8_t ch) {
-    for (const MarkColour& mark : mark_colours)
-        if (mark.ch == ch) return mark.attr;
-    return drawing_attr;
-}
-
 bool is_shown(int row, int col) {
     return is_map_row(row) && col >= 0 && col <= map_line_length(int16_t(row));
 }
 
 } // namespace
 
+uint8_t view_attr_of(uint8_t ch) {
+    for (const MarkColour& mark : mark_colours)
+        if (mark.ch == ch) return mark.attr;
+    return drawing_attr;
+}
+
 ViewCell view_cell(int row, int col, bool centre) {
     uint8_t ch = is_shown(row, col) ? uint8_t(map_lines[row][col]) : uint8_t(' ');
-    return {ch, centre ? centre_cell_attr : colour_of(ch)};
+    return {ch, centre ? centre_cell_attr : view_attr_of(ch)};
 }

@@ -15,6 +15,9 @@ struct ViewCell {
 
 inline constexpr uint8_t centre_cell_attr = 14;
 
+// The attribute a view gives a character outside its centre cell: a port mark's colour, or the
+// drawing's brown.
+uint8_t view_attr_of(uint8_t ch);
 // The character and attribute of map position (row, col) in a view; centre is true for the three
 // columns of the view's centre cell.
 ViewCell view_cell(int row, int col, bool centre);

@@ -7,6 +7,10 @@
 // a line sees the line interface and nothing else of the PC; only tests, benches and fuzzers see
 // the headless harness; the batch front end sees the PC and is used only by the programs' mains.
 // Curses is included by one file, the terminal front end's binding.
+// The map picture (navigor-map's renderer) is no part of the program: it stands above it, reads the
+// loaded map through map/ and common/, names PC requests through pc.h and turns the map's bytes
+// into glyphs with the PC's character table (platform/pc/cp437.h, which the program itself never
+// sees); only the programs' mains, tests and benches use it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -89,6 +93,10 @@ std::string forbidden(const Include& inc) {
         if (to.find("curses") != std::string::npos &&
             inc.file != "platform/terminal/curses_screen.cpp")
             return "curses is included by platform/terminal/curses_screen.cpp alone";
+        // The picture's rasteriser stays in one file, so navigor never comes to depend on it.
+        if ((starts_with(to, "librsvg/") || starts_with(to, "cairo")) && !test_code &&
+            inc.file != "map_picture/png_raster.cpp")
+            return "librsvg and cairo are included by map_picture/png_raster.cpp alone";
         // The program is a DOS program: the C++ library only, never a Linux or curses header.
         if (program_floor(from) >= 0 && to.find('.') != std::string::npos)
             return "the program includes a system header";
@@ -99,6 +107,8 @@ std::string forbidden(const Include& inc) {
     if (to_layer == "platform/batch" && from != "app" && !test_code &&
         from_layer != "platform/batch")
         return "only the programs' mains use the batch front end";
+    if (starts_with(to, "map_picture/") && from != "map_picture" && from != "app" && !test_code)
+        return "only the programs' mains, tests and benches use the map picture";
     if (starts_with(to, "tests/") && !test_code) return "the product includes a test";
     if (starts_with(to, "app/") && from != "app" && !test_code)
         return "only tests may use the composition root";
@@ -112,6 +122,13 @@ std::string forbidden(const Include& inc) {
         if (top_folder(to) != from && to_floor >= program_floor(from))
             return "the program's folders include downward only";
         return "";
+    }
+    if (from == "map_picture") {
+        if (starts_with(to, "map_picture/") || starts_with(to, "map/") ||
+            starts_with(to, "common/") || to == "platform/pc.h" || to == "platform/pc/cp437.h")
+            return "";
+        return "the map picture sees the map, the shared declarations, pc.h and the character "
+               "table";
     }
     if (from_layer == "platform/pc" || from_layer == "platform") {
         if (!starts_with(to, "platform/pc/") && to != "platform/pc.h")
@@ -178,6 +195,21 @@ TEST(Layering, TheRuleRefusesTheEdgesThatCrossUpward) {
         {"platform/batch/batch.cpp", "platform/lines/tcp_link.h", true},
         {"control/program.cpp", "platform/batch/batch.h", true},
         {"app/navigor_map.cpp", "platform/batch/batch.h", false},
+        {"app/navigor_map.cpp", "map_picture/navigor_map.h", false},
+        {"map_picture/picture_model.cpp", "map/map_store.h", false},
+        {"map_picture/navigor_map.cpp", "common/settings.h", false},
+        {"map_picture/navigor_map.cpp", "platform/pc.h", false},
+        {"map_picture/xml_text.cpp", "platform/pc/cp437.h", false},
+        {"map_picture/navigor_map.cpp", "platform/pc/machine.h", true},
+        {"map_picture/navigor_map.cpp", "platform/batch/batch.h", true},
+        {"map_picture/picture_model.cpp", "game/auto_map.h", true},
+        {"map_picture/picture_model.cpp", "console/screen.h", true},
+        {"map/view_cells.cpp", "platform/pc/cp437.h", true},
+        {"map/map_file.cpp", "map_picture/picture_model.h", true},
+        {"platform/pc/cp437.cpp", "map_picture/xml_text.h", true},
+        {"platform/batch/batch.cpp", "map_picture/navigor_map.h", true},
+        {"tests/map_picture/picture_test.cpp", "map_picture/svg_picture.h", false},
+        {"bench/map_picture.cpp", "platform/batch/batch.h", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(forbidden({c.file, 1, c.target, false}) != "", c.refused)
@@ -187,6 +219,10 @@ TEST(Layering, TheRuleRefusesTheEdgesThatCrossUpward) {
     EXPECT_NE(forbidden({"platform/terminal/front_end.cpp", 1, "ncursesw/curses.h", true}), "");
     EXPECT_NE(forbidden({"bench/terminal_throughput.cpp", 1, "curses.h", true}), "");
     EXPECT_EQ(forbidden({"platform/terminal/curses_screen.cpp", 1, "ncursesw/curses.h", true}), "");
+    EXPECT_EQ(forbidden({"map_picture/png_raster.cpp", 1, "librsvg/rsvg.h", true}), "");
+    EXPECT_NE(forbidden({"map_picture/svg_picture.cpp", 1, "cairo.h", true}), "");
+    EXPECT_NE(forbidden({"app/navigor.cpp", 1, "librsvg/rsvg.h", true}), "");
+    EXPECT_EQ(forbidden({"tests/map_picture/program_test.cpp", 1, "cairo.h", true}), "");
 }
 
 } // namespace
