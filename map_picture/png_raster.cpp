@@ -53,7 +53,7 @@ PngResult png_from_svg(const std::string& svg, int width_px, int height_px) {
         return result;
     }
     std::unique_ptr<cairo_surface_t, SurfaceDestroy> surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width_px, height_px));
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, width_px, height_px));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
         result.error = std::string("no image of that size: ") +
                        cairo_status_to_string(cairo_surface_status(surface.get()));

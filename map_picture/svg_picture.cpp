@@ -103,7 +103,8 @@ struct Layout {
 Layout layout_of(const PictureModel& picture, const PictureOptions& options) {
     Layout l;
     const bool titled = !options.title.empty();
-    double content_w = std::max(picture.cols * col_w, legend_entry_w);
+    // Room for half the legend on a line at least, so a small map's legend is not a tall column.
+    double content_w = std::max(picture.cols * col_w, legend_entry_w * (legend_count / 2));
     if (titled) {
         const double title_w = double(utf8_length(options.title)) * 0.6 * title_font;
         const double name_w = double(utf8_length(options.file_name)) * 0.6 * file_name_font;
