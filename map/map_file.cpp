@@ -1,6 +1,7 @@
 // Moving the map between its file and map_lines: the start-up load (with the question for another
-// name when the file is missing, or without it for a tool that cannot ask) and the shutdown save, which replaces the file only once the new
-// content is wholly written, and never loses the session's map when it cannot.
+// name when the file is missing, or without it for a tool that cannot ask) and the shutdown save,
+// which replaces the file only once the new content is wholly written, and never loses the
+// session's map when it cannot.
 //
 // A Ctrl-Z ends the map, but not always the file: notes a player keeps after it, or a file that
 // is not a map at all, would be cut at the first save. So what follows the Ctrl-Z is kept as read

@@ -99,6 +99,7 @@ TEST(MapPictureErrors, BadArgumentsGiveTheUsageAndStatus1) {
         {{}, "which map file?"},
         {{"a.map", "b.map"}, "one map file at a time (a.map, then b.map)"},
         {{"a.map", "--frobnicate"}, "unknown option --frobnicate"},
+        {{"a.map", "-\x1b]0;owned\x07"}, "unknown option -^[]0;owned^G"},
         {{"a.map", "-o"}, "-o needs a value"},
         {{"a.map", "-o", "a.gif"}, "-o names a file ending in .svg or .png"},
         {{"a.map", "--sector", "x"}, "--sector takes a sector number from 0 to 32767"},
