@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace sim {
@@ -23,6 +24,9 @@ class Caller {
     void receive(unsigned char byte);
     // Bytes for the line, in order: negotiation answers and the board's text.
     std::string take_output() { return std::exchange(wire_, {}); }
+    // The same bytes left in place, for a writer that sends them on the spot and then drops them.
+    std::string_view output() const { return wire_; }
+    void clear_output() { wire_.clear(); }
     std::size_t pending_output() const { return wire_.size(); }
     // Goodbye was said: close once the output has gone.
     bool hung_up() const { return dialog_.hung_up(); }

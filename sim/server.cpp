@@ -9,6 +9,7 @@
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -189,7 +190,7 @@ class RawTerminal {
     bool active_ = false;
 };
 
-bool write_all(int fd, const std::string& bytes) {
+bool write_all(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -200,6 +201,13 @@ bool write_all(int fd, const std::string& bytes) {
     return true;
 }
 
+// Writes what the caller has to send and drops it; false once standard output is gone.
+bool write_output(Caller& caller) {
+    const bool written = write_all(1, caller.output());
+    caller.clear_output();
+    return written;
+}
+
 } // namespace
 
 int run_stdio(const SimOptions& options, const Universe& universe) {
@@ -207,7 +215,7 @@ int run_stdio(const SimOptions& options, const Universe& universe) {
     const bool telnet = ::fstat(0, &info) == 0 && S_ISSOCK(info.st_mode);
     RawTerminal raw;
     Caller caller(universe, options.seed, telnet);
-    if (!write_all(1, caller.take_output())) return 1;
+    if (!write_output(caller)) return 1;
     char buffer[read_block_bytes];
     while (!caller.hung_up()) {
         const ssize_t got = ::read(0, buffer, sizeof buffer);
@@ -216,11 +224,9 @@ int run_stdio(const SimOptions& options, const Universe& universe) {
         for (ssize_t i = 0; i < got && !caller.hung_up(); ++i) {
             caller.receive(static_cast<unsigned char>(buffer[i]));
             // The output is written as it grows, so the backlog stays small.
-            if (caller.pending_output() >= output_bound_bytes &&
-                !write_all(1, caller.take_output()))
-                return 1;
+            if (caller.pending_output() >= output_bound_bytes && !write_output(caller)) return 1;
         }
-        if (!write_all(1, caller.take_output())) return 1;
+        if (!write_output(caller)) return 1;
     }
     return 0;
 }

@@ -14,14 +14,12 @@ namespace sim {
 
 namespace {
 
-std::string padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
-std::string right(int number, std::size_t width) {
-    std::string text = std::to_string(number);
-    return std::string(text.size() < width ? width - text.size() : 0, ' ') + text;
+// One row of the commerce report, in the columns of its header.
+std::string commerce_row(const char* name, bool buying, int amount, int in_holds) {
+    char row[80];
+    std::snprintf(row, sizeof row, " %-10s%-7s%9d%10d", name, buying ? "Buying" : "Selling", amount,
+                  in_holds);
+    return row;
 }
 
 int total_price(int unit_price_tenths, int quantity) {
@@ -63,9 +61,7 @@ void Game::start_trade() {
     io_.line();
     io_.line(" Items     Status   Trading  In holds");
     for (std::size_t c = 0; c < commodity_count; ++c) {
-        io_.line(" " + padded(commodity_names[c], 10) +
-                 padded(here.buying[c] ? "Buying" : "Selling", 7) + right(here.amount[c], 9) +
-                 right(ship_.cargo[c], 10));
+        io_.line(commerce_row(commodity_names[c], here.buying[c], here.amount[c], ship_.cargo[c]));
     }
     io_.line();
     show_purse();

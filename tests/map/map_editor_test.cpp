@@ -21,7 +21,7 @@ namespace {
 // 16 rows of 40 characters, but row 6 has only 20.
 Rows editor_map() {
     Rows rows(16, row_of(40));
-    rows[6] = row_of(20);
+    rows[6].erase(20, 20);
     return rows;
 }
 

@@ -62,7 +62,9 @@ inline std::string file_text(const std::string& path) {
 
 // A row of count copies of ch, with an LF.
 inline std::string row_of(size_t count, char ch = '.') {
-    return std::string(count, ch) + "\n";
+    std::string row(count, ch);
+    row += '\n';
+    return row;
 }
 
 } // namespace map_test

@@ -13,8 +13,10 @@ namespace {
 
 std::string joined(const std::vector<int>& numbers) {
     std::string text;
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        text += (i ? ", " : "") + std::to_string(numbers[i]);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i) text += ", ";
+        text += std::to_string(numbers[i]);
+    }
     return text;
 }
 
