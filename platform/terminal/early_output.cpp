@@ -1,11 +1,12 @@
 #include "platform/terminal/early_output.h"
 
-#include <utility>
-
 namespace pc {
 
 EarlyOutput::Release EarlyOutput::take_all(Sink sink) {
-    Release r{sink, std::move(held_)};
+    // Copied, not moved: after the size check in write, GCC 12's whole-program optimiser takes a
+    // move of the long text for an overflow of the short-string buffer. The copy happens at most
+    // a few times a run.
+    Release r{sink, held_};
     held_.clear();
     return r;
 }
