@@ -69,7 +69,21 @@ out counter-offers at the ports and acts on numbers clicked on the screen.
 The package also holds zentarium-sim, a small telnet BBS with a playable game,
 to try Navigor on one machine.]])
 
-# ---- Other packages register here, each in a section like the one above.
+# ---- The package navigor-map: the map drawn as a picture. It has a package of its own, so that
+# what it links (librsvg, cairo) never becomes a dependency of navigor.
+
+install(TARGETS navigor-map RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT navigor-map)
+navigor_install_man_page(navigor-map man/navigor-map.1)
+navigor_package(navigor-map
+  SUMMARY "draws a Navigor map file as an SVG or PNG picture"
+  DESCRIPTION [[
+navigor-map reads a map file of Navigor, the terminal program for players of
+the Zentarium door game, exactly as Navigor loads it, and draws the whole map
+as one picture: every cell of the hex grid as a hexagon with its sector number,
+coloured by its port mark, with everything else drawn by hand at its place.
+It writes SVG, or PNG through librsvg.]])
+
+# ---- Other packages register here, each in a section like the ones above.
 
 # ---- CPack: one Debian package per registered component.
 

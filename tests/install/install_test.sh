@@ -32,6 +32,12 @@ got=$(files_under "$scratch/staged/usr")
 [ "$got" = "$expected_navigor" ] ||
   fail "component navigor installs"$'\n'"$got"$'\n'"instead of"$'\n'"$expected_navigor"
 
+# The navigor-map component: its program and its man page, nothing of navigor's.
+DESTDIR="$scratch/map" cmake --install "$build" --prefix /usr --component navigor-map >/dev/null
+got=$(files_under "$scratch/map/usr")
+[ "$got" = $'bin/navigor-map\nshare/man/man1/navigor-map.1.gz' ] ||
+  fail "component navigor-map installs"$'\n'"$got"
+
 # Everything, with DESTDIR: nothing outside the prefix.
 DESTDIR="$scratch/all" cmake --install "$build" --prefix /usr >/dev/null
 [ "$(cd "$scratch/all" && ls -A)" = "usr" ] || fail "a full DESTDIR install wrote outside /usr"
@@ -45,7 +51,7 @@ cmake --install "$build" --prefix "$scratch/unspecified" --component Unspecified
 # Everything, with --prefix, as a user installs into a folder of their own.
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for f in $expected_navigor; do
+for f in $expected_navigor bin/navigor-map share/man/man1/navigor-map.1.gz; do
   [ -e "$prefix/$f" ] || fail "--prefix install lacks $f"
 done
 
