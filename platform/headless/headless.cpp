@@ -154,10 +154,12 @@ struct Headless::Impl : FrontEnd {
         if (deliver_due(true)) return;
         const int64_t next_event = next_event_ns();
         int64_t target = std::min(next_event, wait.deadline_ns);
-        // With the script done, a program waiting on the clock may run on only so long.
+        // With the script done, a program waiting on the clock may run on only so long. The end of
+        // a frame on the wire is not such a wait (the program is sending): it always comes.
         const bool beyond =
             events.empty() && (target == never || target > script_ns + tick_wait_limit_ns);
         if (beyond) target = never;
+        target = std::min(target, wait.frame_end_ns);
         if (!wait.read_fds.empty() || !wait.write_fds.empty()) {
             const int64_t span =
                 target == never ? real_poll_ns : std::clamp(target - now, int64_t(0), real_poll_ns);
@@ -313,6 +315,8 @@ RunResult Headless::run(const std::function<void()>& program) {
     } catch (const ScriptExhausted&) {
         result.exhausted = true;
     }
+    // However the run ended, what the program wrote is on its line, as after an exit.
+    impl_->machine->io().hand_over_waiting_bytes();
     return result;
 }
 

@@ -9,9 +9,11 @@
 // the one before, or idles, so a click is seen pressed before it is released; a key waits while
 // the keyboard queue is full. The virtual clock moves by a microsecond with every request of the
 // program, and when the program idles it jumps: to the next scripted event, or to the next timer
-// tick while the program waits on the tick counter (or to a line's timer). When the program idles
-// and the script has nothing left, the run ends with ScriptExhausted, which run() catches; an exit
-// of the program becomes a status. Afterwards the test reads the screen, the bytes sent, stdout,
+// tick while the program waits on the tick counter, to a line's timer, or to the end of the frame
+// a UART has on the wire (a program that waits to send idles until then, so sending takes virtual
+// time at the programmed speed and stays deterministic). When the program idles and the script
+// has nothing left, the run ends with ScriptExhausted, which run() catches; an exit of the program
+// becomes a status. Afterwards the test reads the screen, the bytes sent, stdout,
 // stderr and the files.
 //
 // Each Headless makes a fresh current machine and a fresh temporary directory, which is the
@@ -77,13 +79,15 @@ class Headless {
     // Let wire_com_port attach the lines maker builds (the program's own: app::make_line).
     Headless& use_real_lines(LineMaker maker);
     // The virtual time the program may spend waiting on ticks after the script's last event
-    // before the run ends as exhausted (default 60 s).
+    // before the run ends as exhausted (default 60 s). The end of a frame the program sends is
+    // always waited for, also beyond this.
     Headless& tick_wait_limit_ms(double ms);
     // The calendar at the start of the run, in seconds since 1970 (default: the host's time when
     // the harness was made); DOS's date and time move on with the virtual clock.
     Headless& wall_clock(int64_t epoch_s);
 
-    // ---- Running. Returns when the program exits or the script is exhausted.
+    // ---- Running. Returns when the program exits or returns or the script is exhausted; a byte
+    // still waiting in a UART's transmit holding register then goes to its line, as at an exit.
     RunResult run(const std::function<void()>& program);
 
     // ---- What the program did.

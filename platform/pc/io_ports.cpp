@@ -43,7 +43,9 @@ struct IoPorts::Impl {
     explicit Impl(Machine& m) : machine(m) {}
 
     Machine& machine;
-    std::array<Uart8250, 4> uarts{Uart8250(4), Uart8250(3), Uart8250(4), Uart8250(3)};
+    Uart8250::Clock clock{[this] { return machine.now_ns(); }};
+    std::array<Uart8250, 4> uarts{Uart8250(4, clock), Uart8250(3, clock), Uart8250(4, clock),
+                                  Uart8250(3, clock)};
     std::array<std::unique_ptr<Line>, 4> lines;
     Pic8259 pic;
     bool logging = false;
@@ -112,8 +114,10 @@ uint8_t IoPorts::in(uint16_t port) {
         const uint64_t before = uart->bytes_read();
         value = uart->read(offset);
         impl_->bytes_taken += uart->bytes_read() - before;
-        // A status read that finds nothing received is how a polling program waits.
-        if (offset == uart_reg::line_status && !(value & lsr_bit::data_ready))
+        // A status read that finds nothing received is how a polling program waits, and so is one
+        // that finds the transmitter still holding the last byte: that program waits to send.
+        if (offset == uart_reg::line_status &&
+            (!(value & lsr_bit::data_ready) || !(value & lsr_bit::thr_empty)))
             impl_->machine.note_idle_poll();
         else
             impl_->machine.note_activity();
@@ -131,7 +135,7 @@ void IoPorts::out(uint16_t port, uint8_t value) {
         uart->write(offset, value);
         // Writing the interrupt enable register makes the UART raise a waiting condition anew, as
         // drivers use to re-arm an interrupt they left pending.
-        if (offset == uart_reg::interrupt_enable && !(uart->line_control() & 0x80))
+        if (offset == uart_reg::interrupt_enable && !(uart->line_control() & lcr_bit::dlab))
             impl_->stalled[size_t(uart->irq())] = false;
         impl_->machine.note_activity();
     } else if (port == Pic8259::command_port || port == Pic8259::mask_port) {
@@ -166,7 +170,7 @@ void IoPorts::service(int64_t now_ns) {
             const std::string notices = line->take_notices();
             if (!notices.empty()) impl_->machine.write_std(2, notices.data(), notices.size());
         }
-        impl_->uarts[i].service();
+        impl_->uarts[i].service(now_ns);
     }
     impl_->deliver_interrupts();
 }
@@ -175,6 +179,12 @@ void IoPorts::add_wait(WaitSet& wait) {
     for (auto& line : impl_->lines) {
         if (line) line->add_wait(wait);
     }
+    // A frame's end may empty THR, raise its interrupt or set transmitter empty.
+    for (const Uart8250& uart : impl_->uarts) wait.frame_ends_at(uart.frame_end_ns());
+}
+
+void IoPorts::hand_over_waiting_bytes() {
+    for (Uart8250& uart : impl_->uarts) uart.hand_over_waiting_byte();
 }
 
 void IoPorts::set_line_maker(LineMaker maker) {

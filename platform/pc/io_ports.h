@@ -39,9 +39,13 @@ class IoPorts {
     void attach(int com_port, std::unique_ptr<Line> line);
     Line* line(int com_port);
 
-    // Run what is due: line I/O and received-data interrupts.
+    // Run what is due: line I/O, the transmitters' frames and the UARTs' interrupts.
     void service(int64_t now_ns);
+    // The lines' descriptors and timers, and the end of every frame on the wire.
     void add_wait(WaitSet& wait);
+    // The program ends: every byte still waiting in a transmit holding register goes to its line
+    // now, so nothing it wrote is lost and nothing waits for the wire.
+    void hand_over_waiting_bytes();
 
     // What builds the lines wire_com_port asks for (none: the attached lines stay, as the
     // headless harness keeps its scripted lines unless a test gives it a maker).

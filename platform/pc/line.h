@@ -1,5 +1,9 @@
 // What a UART is wired to: the built-in modem, a serial device, or a scripted line in tests.
 //
+// The UART paces what it sends at the programmed speed and gives the line each byte at the moment
+// the byte goes on the wire, so a line passes bytes on as they come and adds no pacing of its own;
+// it holds the UART back (ready_to_send) only while it cannot take more.
+//
 // The UART takes the next received byte from its line only after the program has read the last
 // one from the receive buffer, so a line holds back whatever the program has not taken yet (in
 // its own buffer, in TCP, in the tty driver). Nothing received is ever dropped.
@@ -20,6 +24,12 @@ struct LineFormat {
     char parity = 'N';    // 'N', 'O', 'E', 'M' (mark) or 'S' (space)
     int stop_bits = 1;    // 1 or 2
 };
+
+// The bits of one character on the wire: the start bit, the data bits, the parity bit if any and
+// the stop bits.
+inline int frame_bits(const LineFormat& f) {
+    return 1 + f.data_bits + (f.parity == 'N' ? 0 : 1) + f.stop_bits;
+}
 
 class Line {
   public:

@@ -7,11 +7,13 @@
 #include "platform/pc.h"
 #include "platform/pc/dos_files.h"
 #include "platform/pc/front_end.h"
+#include "platform/pc/io_ports.h"
 #include "platform/pc/request.h"
 
 namespace pc {
 
 void dos_exit(int status) {
+    Machine::current().io().hand_over_waiting_bytes();
     throw ProgramExit{status};
 }
 

@@ -1,12 +1,10 @@
 #include "platform/pc/uart_8250.h"
 
+#include <algorithm>
+
 namespace pc {
 
 namespace {
-
-constexpr uint8_t dlab = 0x80;
-constexpr uint8_t ier_received_data = 0x01;
-constexpr uint8_t ier_thr_empty = 0x02;
 
 // Interrupt identification values (bit 0 clear: an interrupt is pending).
 constexpr uint8_t iir_none = 0x01;
@@ -25,18 +23,28 @@ constexpr ParityCode parity_codes[] = {
     {0x38, 'S'},
 };
 
+constexpr int64_t ns_per_s = 1'000'000'000;
+
 } // namespace
 
 LineFormat line_format_of(uint16_t divisor, uint8_t line_control) {
     LineFormat f;
     f.baud = divisor == 0 ? 0 : uart_reference_hz / divisor;
-    f.data_bits = 5 + (line_control & 0x03);
-    f.stop_bits = (line_control & 0x04) ? 2 : 1;
+    f.data_bits = 5 + (line_control & lcr_bit::word_length);
+    f.stop_bits = (line_control & lcr_bit::two_stop_bits) ? 2 : 1;
     f.parity = 'N';
     for (const auto& code : parity_codes) {
-        if ((line_control & 0x38) == code.bits) f.parity = code.parity;
+        if ((line_control & lcr_bit::parity_field) == code.bits) f.parity = code.parity;
     }
     return f;
+}
+
+int64_t frame_ns_of(uint16_t divisor, uint8_t line_control) {
+    if (divisor == 0) return 0;
+    // Rounded up, so a frame is never shorter than the wire makes it.
+    const int64_t bits = frame_bits(line_format_of(divisor, line_control));
+    const int64_t ns = bits * divisor * ns_per_s;
+    return (ns + uart_reference_hz - 1) / uart_reference_hz;
 }
 
 void Uart8250::attach(Line* line) {
@@ -45,14 +53,14 @@ void Uart8250::attach(Line* line) {
     control_given_ = false;
     if (line_ == nullptr) return;
     // A line wired after the program set the port up learns the state at once.
-    if (divisor_ != 0 && !(lcr_ & dlab)) apply_format();
+    if (divisor_ != 0 && !(lcr_ & lcr_bit::dlab)) apply_format();
     if (mcr_ != 0) write(uart_reg::modem_control, mcr_);
 }
 
 uint8_t Uart8250::read(int offset) {
     switch (offset & 7) {
     case uart_reg::data:
-        if (lcr_ & dlab) return uint8_t(divisor_ & 0xFF);
+        if (lcr_ & lcr_bit::dlab) return uint8_t(divisor_ & 0xFF);
         fetch_received();
         if (rbr_full_) {
             rbr_full_ = false;
@@ -63,24 +71,27 @@ uint8_t Uart8250::read(int offset) {
         }
         return rbr_;
     case uart_reg::interrupt_enable:
-        if (lcr_ & dlab) return uint8_t(divisor_ >> 8);
+        if (lcr_ & lcr_bit::dlab) return uint8_t(divisor_ >> 8);
         return ier_;
     case uart_reg::interrupt_id: fetch_received(); return interrupt_identification();
     case uart_reg::line_control: return lcr_;
     case uart_reg::modem_control: return mcr_;
     case uart_reg::line_status: {
         fetch_received();
-        push_transmit();
+        if (thr_full_ || shifting_) run_transmitter(clock_());
         uint8_t lsr = 0;
         if (rbr_full_) lsr |= lsr_bit::data_ready;
-        if (!thr_full_) lsr |= lsr_bit::thr_empty | lsr_bit::transmitter_empty;
+        if (!thr_full_) lsr |= lsr_bit::thr_empty;
+        if (!thr_full_ && !shifting_) lsr |= lsr_bit::transmitter_empty;
         return lsr;
     }
     case uart_reg::modem_status: {
         uint8_t inputs = modem_status_now();
         uint8_t changed = inputs ^ last_msr_inputs_;
-        uint8_t deltas = uint8_t((changed & 0xB0) >> 4);                   // DCTS, DDSR, DDCD
-        if ((last_msr_inputs_ & 0x40) && !(inputs & 0x40)) deltas |= 0x04; // ring ended
+        // CTS, DSR and DCD report every change; RI only its trailing edge.
+        uint8_t deltas = uint8_t((changed & (msr_bit::cts | msr_bit::dsr | msr_bit::dcd)) >> 4);
+        if ((last_msr_inputs_ & msr_bit::ri) && !(inputs & msr_bit::ri))
+            deltas |= msr_bit::ring_ended;
         last_msr_inputs_ = inputs;
         return uint8_t(inputs | deltas);
     }
@@ -91,31 +102,35 @@ uint8_t Uart8250::read(int offset) {
 void Uart8250::write(int offset, uint8_t value) {
     switch (offset & 7) {
     case uart_reg::data:
-        if (lcr_ & dlab) {
+        if (lcr_ & lcr_bit::dlab) {
             divisor_ = uint16_t((divisor_ & 0xFF00) | value);
             return;
         }
+        // A byte written over a full THR replaces the one waiting, as on the chip.
         thr_ = value;
         thr_full_ = true;
         thre_pending_ = false;
-        push_transmit();
+        thr_written_ns_ = clock_();
+        held_by_line_ = false;
+        run_transmitter(thr_written_ns_);
         return;
     case uart_reg::interrupt_enable:
-        if (lcr_ & dlab) {
+        if (lcr_ & lcr_bit::dlab) {
             divisor_ = uint16_t((divisor_ & 0x00FF) | (value << 8));
             return;
         }
         // Enabling the transmit interrupt with the register already empty raises it at once.
-        if ((value & ier_thr_empty) && !(ier_ & ier_thr_empty) && !thr_full_) thre_pending_ = true;
-        ier_ = value & 0x0F;
+        if ((value & ier_bit::thr_empty) && !(ier_ & ier_bit::thr_empty) && !thr_full_)
+            thre_pending_ = true;
+        ier_ = value & ier_bit::all;
         return;
     case uart_reg::interrupt_id: return; // no FIFO on the 8250
     case uart_reg::line_control:
         lcr_ = value;
-        if (!(lcr_ & dlab)) apply_format();
+        if (!(lcr_ & lcr_bit::dlab)) apply_format();
         return;
     case uart_reg::modem_control: {
-        mcr_ = value & 0x1F;
+        mcr_ = value & mcr_bit::all;
         bool dtr = (mcr_ & mcr_bit::dtr) != 0;
         bool rts = (mcr_ & mcr_bit::rts) != 0;
         if (line_ && (!control_given_ || dtr != given_dtr_ || rts != given_rts_)) {
@@ -149,21 +164,47 @@ void Uart8250::fetch_received() {
     rbr_full_ = true;
 }
 
-void Uart8250::push_transmit() {
-    if (!thr_full_) return;
+void Uart8250::run_transmitter(int64_t now_ns) {
+    if (shifting_ && now_ns >= frame_end_ns_) shifting_ = false;
+    if (!thr_full_ || shifting_) return;
+    if (!give_to_line()) {
+        held_by_line_ = true;
+        return;
+    }
+    // The shift register took the byte when it was free and the byte was there; a byte waiting
+    // behind a frame goes on the wire the moment that frame ends, however late this look is. A
+    // byte the line held goes now.
+    const int64_t start = held_by_line_ ? now_ns : std::max(thr_written_ns_, frame_end_ns_);
+    held_by_line_ = false;
+    frame_end_ns_ = start + frame_ns_of(divisor_, lcr_);
+    shifting_ = frame_end_ns_ > now_ns;
+    thr_full_ = false;
+    if (ier_ & ier_bit::thr_empty) thre_pending_ = true;
+    fetch_received();
+}
+
+bool Uart8250::give_to_line() {
     if (mcr_ & mcr_bit::loopback) {
         // The transmitter feeds the receiver; a byte not yet read back holds the next one.
-        if (loop_byte_full_) return;
+        if (loop_byte_full_) return false;
         loop_byte_ = thr_;
         loop_byte_full_ = true;
     } else if (line_ != nullptr) {
-        if (!line_->ready_to_send()) return;
+        if (!line_->ready_to_send()) return false;
         line_->send(thr_);
     }
     // With nothing wired the byte leaves into the void, as from a card with no cable.
+    return true;
+}
+
+void Uart8250::hand_over_waiting_byte() {
+    if (!thr_full_) return;
+    if (mcr_ & mcr_bit::loopback) {
+        thr_full_ = false; // nobody is left to read it back
+        return;
+    }
+    if (line_ != nullptr) line_->send(thr_);
     thr_full_ = false;
-    if (ier_ & ier_thr_empty) thre_pending_ = true;
-    fetch_received();
 }
 
 void Uart8250::apply_format() {
@@ -178,8 +219,8 @@ void Uart8250::apply_format() {
 }
 
 uint8_t Uart8250::interrupt_identification() {
-    if ((ier_ & ier_received_data) && rbr_full_) return iir_received_data;
-    if ((ier_ & ier_thr_empty) && thre_pending_) {
+    if ((ier_ & ier_bit::received_data) && rbr_full_) return iir_received_data;
+    if ((ier_ & ier_bit::thr_empty) && thre_pending_) {
         thre_pending_ = false; // reading the identification clears this source
         return iir_thr_empty;
     }
@@ -190,14 +231,14 @@ uint8_t Uart8250::modem_status_now() const {
     if (mcr_ & mcr_bit::loopback) {
         // RTS→CTS, DTR→DSR, OUT1→RI, OUT2→DCD.
         uint8_t m = 0;
-        if (mcr_ & mcr_bit::rts) m |= 0x10;
-        if (mcr_ & mcr_bit::dtr) m |= 0x20;
-        if (mcr_ & mcr_bit::out1) m |= 0x40;
-        if (mcr_ & mcr_bit::out2) m |= 0x80;
+        if (mcr_ & mcr_bit::rts) m |= msr_bit::cts;
+        if (mcr_ & mcr_bit::dtr) m |= msr_bit::dsr;
+        if (mcr_ & mcr_bit::out1) m |= msr_bit::ri;
+        if (mcr_ & mcr_bit::out2) m |= msr_bit::dcd;
         return m;
     }
     if (line_ == nullptr) return 0;
-    return uint8_t(line_->modem_status_inputs() & 0xF0);
+    return uint8_t(line_->modem_status_inputs() & msr_bit::inputs);
 }
 
 } // namespace pc

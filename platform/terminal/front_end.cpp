@@ -366,7 +366,7 @@ void TerminalFrontEnd::sleep(Machine& m, const WaitSet& wait) {
     }
     if (woke) return;
 
-    int64_t deadline = wait.deadline_ns;
+    int64_t deadline = wait.earliest_ns(); // a frame on the wire ends on time
     if (screen) {
         deadline = std::min(deadline, pump_.due_ns());
         if (render_due(m)) deadline = std::min(deadline, last_render_ns_ + frame_ns);
