@@ -377,6 +377,11 @@ std::string Headless::sent(int com_port) const {
     return l ? l->sent() : std::string();
 }
 
+std::vector<int64_t> Headless::sent_at_ns(int com_port) const {
+    const ScriptedLine* l = impl_->line(com_port);
+    return l ? l->sent_at_ns() : std::vector<int64_t>();
+}
+
 const std::vector<PortAccess>& Headless::port_log() const {
     return impl_->machine->io().log();
 }

@@ -105,6 +105,8 @@ class Headless {
     std::string out() const;                  // what went to standard output (real or console)
     std::string err() const;                  // what went to standard error
     std::string sent(int com_port = 1) const; // bytes the program sent on the line
+    // The virtual time at which each byte of sent() went on the wire.
+    std::vector<int64_t> sent_at_ns(int com_port = 1) const;
     const std::vector<PortAccess>& port_log() const; // port accesses, logged from the start
     std::string wired(int com_port = 1) const;       // the last wire_com_port request ("" if none)
     double virtual_ms() const;

@@ -34,6 +34,7 @@ void ScriptedLine::take_received() {
 
 void ScriptedLine::send(uint8_t byte) {
     sent_.push_back(char(byte));
+    sent_at_ns_.push_back(now_ns_);
     for (const Rule& r : rules_) {
         if (!r.trigger.empty() && sent_.ends_with(r.trigger)) {
             arrive_at(now_ns_ + r.delay_ns, r.reply);

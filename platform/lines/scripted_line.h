@@ -1,7 +1,8 @@
 // A line for tests: the far end is a script. Bytes the test makes arrive are held until the UART
-// takes them (like every line, it never drops a byte); bytes the program sends are recorded; reply
-// rules make the far end answer when what was sent ends with a trigger, after a delay on the
-// machine's clock.
+// takes them (like every line, it never drops a byte); bytes the program sends are recorded with
+// the time each went on the wire (the machine's clock as of the line's last service, which the
+// machine runs at every request before the UART hands it a byte); reply rules make the far end
+// answer when what was sent ends with a trigger, after a delay on the machine's clock.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,8 @@ class ScriptedLine : public Line {
     void reply_to(std::string trigger, std::string reply, int64_t delay_ns);
 
     const std::string& sent() const { return sent_; }
+    // When each byte of sent() was sent, on the machine's clock.
+    const std::vector<int64_t>& sent_at_ns() const { return sent_at_ns_; }
     size_t waiting() const { return received_.size(); } // arrived, not yet taken by the UART
     const LineFormat& format() const { return format_; }
     bool dtr() const { return dtr_; }
@@ -52,6 +55,7 @@ class ScriptedLine : public Line {
     std::vector<Pending> pending_; // in order of arrival time
     std::vector<Rule> rules_;
     std::string sent_;
+    std::vector<int64_t> sent_at_ns_;
     LineFormat format_{};
     bool dtr_ = false;
     bool rts_ = false;

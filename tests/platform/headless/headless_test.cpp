@@ -158,6 +158,58 @@ TEST(Headless, ABusyProgramStillSeesTheClockMove) {
     EXPECT_NEAR(h.virtual_ms(), 50, 1);
 }
 
+// COM1 at 1200 bit/s, 8N2: one frame is 11 bits, 9.1667 ms.
+void program_com1_at_1200() {
+    pc::port_out(0x3FB, 0x80);
+    pc::port_out(0x3F8, 96);
+    pc::port_out(0x3F9, 0);
+    pc::port_out(0x3FB, 0x17);
+}
+
+// A program that waits for THR empty before each byte idles while the frame is on the wire: the
+// virtual clock jumps to the frame's end, so the bytes go out one frame apart with few status
+// reads between them. Frames end also after the script and its limit for waiting on ticks.
+TEST(Headless, SendingIdlesUntilEachFrameEnds) {
+    Headless h;
+    h.tick_wait_limit_ms(10);
+    long status_reads = 0;
+    const pc::RunResult r = h.run([&] {
+        program_com1_at_1200();
+        for (char c : std::string("twenty bytes go out ")) {
+            while (!(pc::port_in(0x3FD) & 0x20)) ++status_reads;
+            pc::port_out(0x3F8, uint8_t(c));
+        }
+        for (;;) pc::release_time_slice();
+    });
+    EXPECT_TRUE(r.exhausted);
+    EXPECT_EQ(h.sent(), "twenty bytes go out ");
+    const std::vector<int64_t> at = h.sent_at_ns();
+    ASSERT_EQ(at.size(), 20u);
+    // The first two bytes were written at once (THR and the shift register both free); the
+    // second goes on the wire when the first frame ends, seen at the next request (1 us later),
+    // and the frames after it follow without a gap.
+    const int64_t frame = 9'166'667;
+    EXPECT_GE(at[1] - at[0], frame);
+    EXPECT_LE(at[1] - at[0], frame + 2'000);
+    for (size_t i = 2; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], frame) << i;
+    EXPECT_LT(status_reads, 20 * 100) << "9,167 reads a frame if the wait were a busy loop";
+}
+
+TEST(Headless, AByteWaitingInThrGoesToTheLineAtTheExit) {
+    Headless h;
+    const pc::RunResult r = h.run([] {
+        program_com1_at_1200();
+        pc::port_out(0x3F8, 'o');
+        pc::port_out(0x3F8, 'k');
+        pc::dos_exit(1);
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(h.sent(), "ok");
+    const std::vector<int64_t> at = h.sent_at_ns();
+    ASSERT_EQ(at.size(), 2u);
+    EXPECT_LT(at[1] - at[0], 9'166'667) << "at once, not after the first frame";
+}
+
 TEST(Headless, StdinEndsAfterItsText) {
     Headless h;
     h.stdin_text("map\n");

@@ -49,6 +49,11 @@ TEST(ScriptedLine, RepliesWhenWhatWasSentEndsWithTheTrigger) {
     send(line, "AT\r");
     EXPECT_EQ(drain(line), "OK\r\n") << "a rule fires again";
     EXPECT_EQ(line.sent(), "AT\rATDT5551234\rAT\r");
+    const std::vector<int64_t> times = line.sent_at_ns();
+    ASSERT_EQ(times.size(), line.sent().size());
+    EXPECT_EQ(times[2], 0) << "each byte with the time it was sent";
+    EXPECT_EQ(times[14], 0);
+    EXPECT_EQ(times[15], int64_t(2000 * 1e6));
 }
 
 TEST(ScriptedLine, HeadlessWiresEveryComPortToOne) {

@@ -111,6 +111,29 @@ TEST(IoPorts, ComPortsShareTheirIrqs) {
     }
 }
 
+// A program that spins on the line status for THR empty waits, even while a received byte it has
+// not read yet sets data ready in the same register: the machine sleeps until the frame ends.
+TEST(IoPorts, WaitingToSendIsIdleAlsoWithDataWaiting) {
+    Headless h;
+    h.receive("r");
+    long status_reads = 0;
+    h.run([&] {
+        while (!(pc::port_in(0x3FD) & 0x01)) {
+        }
+        pc::port_out(0x3FB, 0x80); // 1200 bit/s, 8N2: 9.17 ms a frame
+        pc::port_out(0x3F8, 96);
+        pc::port_out(0x3F9, 0);
+        pc::port_out(0x3FB, 0x17);
+        for (char c : std::string("four")) {
+            while (!(pc::port_in(0x3FD) & 0x20)) ++status_reads;
+            pc::port_out(0x3F8, uint8_t(c));
+        }
+    });
+    EXPECT_EQ(h.sent(), "four");
+    EXPECT_EQ(h.line(1)->waiting(), 0u) << "the byte is still in the receive buffer";
+    EXPECT_LT(status_reads, 300) << "a busy loop reads the status 9,167 times a frame";
+}
+
 TEST(IoPorts, WiringFollowsTheLineValue) {
     struct Case {
         const char* where;

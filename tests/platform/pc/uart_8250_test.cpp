@@ -207,6 +207,8 @@ TEST_F(UartFixture, TransmitterKeepsTheTimeOfItsFrames) {
         now_ns = t1 + 2 * frame - 1;
         EXPECT_FALSE(transmitter_empty());
         now_ns = t1 + 2 * frame;
+        uart.service(now_ns);
+        EXPECT_EQ(uart.frame_end_ns(), WaitSet::never) << "no deadline once the frame has ended";
         EXPECT_TRUE(transmitter_empty());
     }
 }
