@@ -2,7 +2,9 @@
 // hint, the keys and lines terminal mode acts on, and the change to game mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "app/line_factory.h"
 #include "control_fixture.h"
@@ -112,6 +114,37 @@ TEST(TerminalMode, ReceivedTextGoesToTheConsoleAndAHeldButtonSendsReturns) {
     const std::string sent = h.sent();
     EXPECT_GE(sent.size(), 1u) << "a return on every pass while the button is held";
     EXPECT_EQ(sent.find_first_not_of('\r'), std::string::npos) << sent;
+}
+
+// A held button sends a CR on every pass, and every pass waits for THR empty, so the stream goes
+// at the line's speed. Counted: the CRs that went on the wire (by their virtual send times) from
+// the first, sent as the press is seen, to 100 ms later, when the button goes up: at most what the
+// line carries in 100 ms (349.1 frames of 11 bits at 38400 bit/s, 10.9 at 1200) and the two bytes
+// THR and the shift register hold. After the release only THR's byte and the CR of the pass under
+// way may follow.
+TEST(TerminalMode, AHeldButtonSendsReturnsAtTheLineSpeed) {
+    struct Case {
+        const char* speed;
+        size_t at_most; // floor(100 ms / frame) + 2
+    } cases[] = {{"38400", 351}, {"1200", 13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.speed);
+        pc::Headless h;
+        h.write_file("zn.map", map_as_written);
+        h.wait_ms(100).mouse(5, 5, pc::mouse_button::left).wait_ms(100).mouse(5, 5, 0);
+        CommandLine line({c.speed});
+        run_navigor(h, line);
+        const std::string sent = h.sent();
+        const std::vector<int64_t> at = h.sent_at_ns();
+        ASSERT_GE(sent.size(), 1u);
+        EXPECT_EQ(sent.find_first_not_of('\r'), std::string::npos);
+        const int64_t press = at.front(), release = press + 100'000'000;
+        const size_t during =
+            size_t(std::count_if(at.begin(), at.end(), [&](int64_t t) { return t <= release; }));
+        EXPECT_GE(during, 1u);
+        EXPECT_LE(during, c.at_most);
+        EXPECT_LE(sent.size(), during + 2) << "THR's byte at the release and the pass under way";
+    }
 }
 
 // The welcome line switches to game mode at its CR; the rest of that pass (the carrier check, one

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "modem/dial.h"
 #include "modem_fixture.h"
@@ -36,6 +37,20 @@ TEST(Dial, SendsTheCommandOneCharacterPerPause) {
         EXPECT_GE(double(sent), double(int(limit_ms / (6 * tick_ms))));
         EXPECT_LE(double(sent), limit_ms / (5 * tick_ms));
         EXPECT_EQ(h.sent(), dial_command.substr(0, sent));
+    }
+    // By the bytes' send times: one character about every 0.3 s of virtual time, the pause the
+    // same as ever, since each character goes on the wire as it is written (9.2 ms at 1200 bit/s).
+    pc::Headless h;
+    run_online(h, [] {
+        strcpy(settings.phone_number, "5551234");
+        dial();
+    });
+    ASSERT_EQ(h.sent(), dial_command);
+    const std::vector<int64_t> at = h.sent_at_ns();
+    for (size_t i = 1; i < at.size(); ++i) {
+        const double gap_ms = double(at[i] - at[i - 1]) / 1e6;
+        EXPECT_GE(gap_ms, 5 * tick_ms) << i;
+        EXPECT_LE(gap_ms, 6 * tick_ms + 1) << i;
     }
 }
 

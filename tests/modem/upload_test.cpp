@@ -1,11 +1,12 @@
 // The upload against a scripted far end: the name asked in the window, the files that cannot be
-// sent, the pacing by the far end's echo, a key that ends the pacing, and a file that cannot be
-// read to its end.
+// sent, the pacing by the far end's echo, a key that ends that pacing (the line's speed remains),
+// and a file that cannot be read to its end.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "modem/upload.h"
 #include "modem_fixture.h"
@@ -114,7 +115,9 @@ TEST(Upload, AnUnansweredByteHaltsTheUploadUntilAKey) {
     }
 }
 
-TEST(Upload, AKeyDuringTheUploadSendsTheRestUnpaced) {
+// Without the echo's pace the rest goes out at the line's: at the default 1200 bit/s with 8N2
+// frames, one byte every 9.17 ms (about 109 a second).
+TEST(Upload, AKeyDuringTheUploadSendsTheRestAtTheLineSpeed) {
     pc::Headless h;
     const std::string file(300, 'x');
     h.write_file("LONG.TXT", file);
@@ -124,6 +127,10 @@ TEST(Upload, AKeyDuringTheUploadSendsTheRestUnpaced) {
     EXPECT_FALSE(u.result.exhausted);
     EXPECT_EQ(h.sent(), file);
     EXPECT_TRUE(u.key_left);
+    const std::vector<int64_t> at = h.sent_at_ns();
+    ASSERT_EQ(at.size(), file.size());
+    // The last byte is still in THR when the upload returns; the run's end hands it over.
+    EXPECT_GE(at[at.size() - 2] - at.front(), int64_t(298) * 9'166'667) << "frame after frame";
 }
 
 // A file that opens but cannot be read to its end (the kernel refuses to read a process's memory

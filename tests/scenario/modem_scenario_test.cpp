@@ -70,4 +70,54 @@ TEST(ModemScenario, DialConnectTalkAndTheFarEndHangsUp) {
     }
 }
 
+// Waits on the clock (a time-slice release each pass) until ms of virtual time have passed.
+void pause_ms(int64_t ms) {
+    pc::Machine& m = pc::Machine::current();
+    const int64_t until = m.now_ns() + ms * 1'000'000;
+    while (m.now_ns() < until) pc::release_time_slice();
+}
+
+// The modem adds no pacing of its own: what reaches it is paced by the UART at the programmed
+// speed. 1,000 bytes at 38400 bit/s with 8N2 frames (11 bits, 286.5 us each) take at least 0.286 s
+// of virtual time from the first write to the end of the last frame (transmitter empty). The
+// escape's guard times are measured on the same clock, so +++ between two silences of a second
+// still reaches command mode; the '+' characters go to the far end as well.
+TEST(ModemScenario, SendingGoesAtTheLineSpeedAndTheEscapeStillWorks) {
+    settings = Settings{};
+    settings.baud_code = 9; // 38400, 8N2
+    std::string payload;
+    for (int i = 0; i < 1000; ++i) payload += char('a' + i % 26);
+    LoopbackServer server;
+    std::string heard;
+    std::thread far([&] {
+        if (!server.accept_one()) return;
+        heard = server.read_bytes(payload.size() + 3, 5000);
+    });
+    Headless h;
+    h.use_real_lines(app::make_line);
+    int64_t first_ns = 0, last_ns = 0;
+    std::string escaped;
+    h.run([&] {
+        pc::wire_com_port(1, "MODEM");
+        serial_open();
+        send_text("ATDT" + server.address() + "\r");
+        read_until("CONNECT\r\n");
+        pc::Machine& m = pc::Machine::current();
+        first_ns = m.now_ns();
+        send_text(payload);
+        while (!(pc::port_in(0x3FD) & 0x40)) {
+        }
+        last_ns = m.now_ns();
+        pause_ms(1100);
+        send_text("+++");
+        escaped = read_until("OK\r\n");
+        send_text("ATH\r");
+        read_until("OK\r\n");
+    });
+    far.join();
+    EXPECT_GE(last_ns - first_ns, 286'000'000) << "1,000 frames of 286.5 us";
+    EXPECT_TRUE(heard == payload + "+++") << heard.size() << " bytes heard";
+    EXPECT_EQ(escaped, "\r\nOK\r\n");
+}
+
 } // namespace
