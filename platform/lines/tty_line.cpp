@@ -24,6 +24,11 @@ namespace {
 constexpr const char* lock_dir = "/var/lock";
 constexpr size_t read_chunk = 4096;
 constexpr size_t send_room = 4096;
+// The kernel sends at the speed the UART paces at, so the device's output queue (TIOCOUTQ) grows
+// only when the device goes slower (flow control, a speed it cannot keep). THR is held while the
+// queue holds more than this many frames, so the program never queues more than the wire carries.
+constexpr int max_queued_frames = 4;
+constexpr int64_t ns_per_s = 1'000'000'000;
 
 struct Speed {
     unsigned baud;
@@ -252,6 +257,7 @@ void TtyLine::commit() {
 }
 
 void TtyLine::set_format(const LineFormat& format) {
+    if (format.baud != 0) frame_ns_ = frame_bits(format) * ns_per_s / format.baud;
     speed_t speed = speed_for(format.baud);
     cfsetispeed(&current_, speed);
     cfsetospeed(&current_, speed);
@@ -329,7 +335,14 @@ void TtyLine::take_received() {
 // A device that went away takes everything, and drops it, so the program never stalls on it.
 bool TtyLine::ready_to_send() {
     flush();
-    return out_.size() < send_room;
+    queued_frames_over_ = 0;
+    if (out_.size() >= send_room) return false;
+    int queued = 0;
+    // A device that cannot say how much it holds (a failed TIOCOUTQ, a device gone) is not held
+    // back on that account, so THR is never held for ever.
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return true;
+    queued_frames_over_ = queued + int(out_.size()) - max_queued_frames;
+    return queued_frames_over_ <= 0;
 }
 
 void TtyLine::send(uint8_t byte) {
@@ -369,6 +382,7 @@ void TtyLine::try_reopen(int64_t now_ns) {
 }
 
 void TtyLine::service(int64_t now_ns) {
+    now_ns_ = now_ns;
     if (fd_ < 0) {
         if (now_ns >= next_reopen_ns_) try_reopen(now_ns);
         return;
@@ -393,6 +407,8 @@ void TtyLine::add_wait(WaitSet& wait) {
     }
     if (in_pos_ >= in_.size()) wait.readable(fd_);
     if (!out_.empty()) wait.writable(fd_);
+    // A queue the device is working off: look again once enough of it has gone on the wire.
+    if (queued_frames_over_ > 0) wait.due_at(now_ns_ + queued_frames_over_ * frame_ns_);
 }
 
 std::string TtyLine::take_notices() {

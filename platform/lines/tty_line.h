@@ -19,6 +19,11 @@
 // clock the line is given, the same path is opened again; when that works, the device gets the
 // current format and modem-control lines and the line goes on, as a replugged adapter should.
 // Both events become notices for the user ("the serial device PATH went away at HH:MM:SS").
+//
+// The UART paces what it sends at the programmed speed, as the kernel does. THR is also held while
+// the device's output queue (TIOCOUTQ) holds more than a few frames, which happens only when the
+// device goes slower than asked, so the program never queues more than the wire carries; a device
+// that cannot say how much it holds is not held back on that account.
 #pragma once
 
 #include <termios.h>
@@ -92,6 +97,10 @@ class TtyLine : public Line {
     std::vector<uint8_t> in_;
     size_t in_pos_ = 0;
     std::vector<uint8_t> out_;
+    // Frames the device's output queue held beyond what may wait there, at the last look.
+    int queued_frames_over_ = 0;
+    int64_t frame_ns_ = frame_bits(LineFormat{}) * int64_t(1'000'000'000) / LineFormat{}.baud;
+    int64_t now_ns_ = 0;
 };
 
 } // namespace pc

@@ -76,6 +76,14 @@ struct PtyPair {
             waitpid(pid, nullptr, 0);
         }
     }
+    // The cable goes: socat ends, and with it the far side of our pty.
+    void cut() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
     static int count_ptys(const std::string& text) {
         int n = 0;
         for (size_t at = 0; (at = text.find("PTY is ", at)) != std::string::npos; ++at) ++n;
@@ -358,6 +366,26 @@ TEST(TtyLine, ADeviceThatGoesAwayIsLeftAloneAndTakenBackWhenItReturns) {
                           dir + "/ours came back at \\d\\d:\\d\\d:\\d\\d\n");
     EXPECT_TRUE(std::regex_match(notices, said)) << notices;
     EXPECT_EQ(line->take_notices(), "") << "each is given once";
+}
+
+// THR waits while the device's output queue holds more than a few frames; a device that cannot
+// say how much it holds (here a pty whose far side has gone, where TIOCOUTQ fails) never holds
+// it. (A pty's queue always reads 0: the held case needs a real device.)
+TEST(TtyLine, ADeviceThatCannotTellItsQueueNeverHoldsTheTransmitter) {
+    PtyPair pair;
+    NEED_PTYS(pair);
+    std::string error;
+    auto line = TtyLine::open(pair.ours, error);
+    ASSERT_TRUE(line) << error;
+    line->set_format({38400, 8, 'N', 2});
+    EXPECT_TRUE(line->ready_to_send());
+    line->send('a');
+    EXPECT_EQ(pair.read_far(1), "a");
+    pair.cut();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(line->ready_to_send()) << i;
+        line->send('b');
+    }
 }
 
 TEST(TtyLine, ABadDeviceIsNamedWithTheReason) {
