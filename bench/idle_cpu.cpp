@@ -1,8 +1,11 @@
 // What waiting costs: the CPU time and the wake-ups per second of a program that polls and finds
 // nothing, as the program's loops do (the DOS input status, the mouse status and the UART's line
 // status on every pass), on the real terminal front end attached to a pseudo-terminal. Beside it
-// for scale: the same loop waiting on the tick counter (a time-slice release each pass), and the
-// same loop on a machine that never sleeps, which is what an unthrottled polling program costs.
+// for scale: the same loop waiting on the tick counter (a time-slice release each pass), the same
+// loop sending a byte each pass through the program's serial driver to the built-in modem at
+// 38400 bit/s (the modem's echo drained from the ring), where the wait for THR empty should sleep
+// until each frame ends (about one wake-up a frame, 3,490 a second), and the same loop on a
+// machine that never sleeps, which is what an unthrottled polling program costs.
 //
 // The pseudo-terminal's side types 's' to start the measurement and 'q' to end it, so the program
 // sleeps undisturbed in between. Wake-ups are the voluntary context switches of the process.
@@ -21,11 +24,13 @@
 #include <thread>
 
 #include "app/line_factory.h"
+#include "common/settings.h"
 #include "platform/pc.h"
 #include "platform/pc/front_end.h"
 #include "platform/pc/io_ports.h"
 #include "platform/pc/machine.h"
 #include "platform/terminal/front_end.h"
+#include "serial/serial_port.h"
 
 namespace {
 
@@ -63,31 +68,43 @@ Figures between(const Snapshot& a, const Snapshot& b, long passes) {
             double(b.voluntary_switches - a.voluntary_switches), double(passes)};
 }
 
+enum class Loop { waits_for_input, waits_on_ticks, sends };
+
 // One pass of a waiting loop; true when the key ends it.
-bool pass(bool waits_on_ticks, uint16_t& key) {
+bool pass(Loop loop, uint16_t& key) {
     key = 0;
     if (pc::dos_input_status()) key = uint16_t(pc::bios_read_key() & 0xFF);
     uint16_t buttons = 0, x = 0, y = 0;
     pc::mouse_driver_status(buttons, x, y);
-    pc::port_in(line_status_port);
-    if (waits_on_ticks) pc::release_time_slice();
+    if (loop == Loop::sends) {
+        serial_send('x');
+        while (serial_available()) serial_read();
+    } else {
+        pc::port_in(line_status_port);
+    }
+    if (loop == Loop::waits_on_ticks) pc::release_time_slice();
     return key == 'q';
 }
 
 // The program on the pseudo-terminal: waits for 's', measures until 'q'.
-Figures wait_on_terminal(bool waits_on_ticks) {
+Figures wait_on_terminal(Loop loop) {
     const std::unique_ptr<pc::FrontEnd> front = pc::make_terminal_front_end();
     pc::Machine machine(*front);
     machine.io().set_line_maker(app::make_line);
     pc::wire_com_port(1, "MODEM");
+    if (loop == Loop::sends) {
+        settings = Settings{};
+        settings.baud_code = 9; // 38400, 8N2
+        serial_open();
+    }
     pc::bios_set_video_mode(3);
     pc::mouse_driver_reset();
     uint16_t key = 0;
-    while (!pass(waits_on_ticks, key) && key != 's') {
+    while (!pass(loop == Loop::sends ? Loop::waits_for_input : loop, key) && key != 's') {
     }
     const Snapshot start = snapshot();
     long passes = 0;
-    while (!pass(waits_on_ticks, key)) ++passes;
+    while (!pass(loop, key)) ++passes;
     const Snapshot end = snapshot();
     front->finish(machine, 0);
     return between(start, end, passes);
@@ -115,12 +132,12 @@ Figures busy_loop(double seconds) {
     uint16_t key = 0;
     const Snapshot start = snapshot();
     long passes = 0;
-    for (; seconds_now() - start.wall_s < seconds; ++passes) pass(false, key);
+    for (; seconds_now() - start.wall_s < seconds; ++passes) pass(Loop::waits_for_input, key);
     return between(start, snapshot(), passes);
 }
 
 // Runs wait_on_terminal in a child on a pseudo-terminal of 80 x 25 and plays its user.
-bool measure_on_pty(bool waits_on_ticks, double seconds, Figures& figures) {
+bool measure_on_pty(Loop loop, double seconds, Figures& figures) {
     int report[2];
     if (pipe(report) != 0) return false;
     winsize size{};
@@ -132,7 +149,7 @@ bool measure_on_pty(bool waits_on_ticks, double seconds, Figures& figures) {
     if (pid == 0) {
         close(report[0]);
         setenv("TERM", "xterm-256color", 1);
-        const Figures f = wait_on_terminal(waits_on_ticks);
+        const Figures f = wait_on_terminal(loop);
         if (write(report[1], &f, sizeof f) != sizeof f) _exit(1);
         _exit(0);
     }
@@ -169,8 +186,10 @@ void print(const char* what, const Figures& f) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-    Figures idle, ticks;
-    if (!measure_on_pty(false, seconds, idle) || !measure_on_pty(true, seconds, ticks)) {
+    Figures idle, ticks, sends;
+    if (!measure_on_pty(Loop::waits_for_input, seconds, idle) ||
+        !measure_on_pty(Loop::waits_on_ticks, seconds, ticks) ||
+        !measure_on_pty(Loop::sends, seconds, sends)) {
         std::fprintf(stderr, "bench_idle_cpu: could not run the program on a pseudo-terminal\n");
         return 1;
     }
@@ -181,5 +200,8 @@ int main(int argc, char** argv) {
     print("waiting on the tick counter (time-slice release)", ticks);
     print("unthrottled: the same loop never sleeping", busy);
     std::printf("goal while waiting: under 0.2%% of a core and under 20 wake-ups a second\n");
+    std::printf("\nThe same loop sending a byte each pass to the built-in modem at 38400 bit/s:\n");
+    print("sending flat out (passes/s = bytes/s)", sends);
+    std::printf("expected: about 3,490 bytes and as many wake-ups a second, no busy loop\n");
     return 0;
 }

@@ -22,4 +22,9 @@ bool IdleDetector::idle_poll(bool waits_on_ticks) {
     return polls_ >= idle_polls_to_sleep;
 }
 
+bool IdleDetector::send_wait() {
+    if (polls_ < idle_polls_to_sleep) ++polls_;
+    return polls_ >= idle_polls_to_sleep;
+}
+
 } // namespace pc

@@ -11,6 +11,10 @@
 // therefore grants irq_credit_polls idle polls before the count starts, enough to empty a receive
 // ring a byte per pass.
 //
+// A program that waits for the UART's transmitter (a line status read that finds THR still full)
+// cannot drain its ring meanwhile: those polls count without touching the credit, so it sleeps
+// until the frame ends and keeps the credit for the polls that drain the ring afterwards.
+//
 // waits_on_ticks: the program waited for the clock (a time-slice release) during this idle run, so
 // its sleep must end at the next timer tick; a program that only waits for input is not woken for
 // ticks.
@@ -29,6 +33,8 @@ class IdleDetector {
     void hardware_interrupt();
     // True when the program should sleep now.
     bool idle_poll(bool waits_on_ticks);
+    // A poll that finds the transmitter still busy; true when the program should sleep now.
+    bool send_wait();
     bool waits_on_ticks() const { return waits_on_ticks_; }
     int idle_polls() const { return polls_; }
 

@@ -116,8 +116,9 @@ uint8_t IoPorts::in(uint16_t port) {
         impl_->bytes_taken += uart->bytes_read() - before;
         // A status read that finds nothing received is how a polling program waits, and so is one
         // that finds the transmitter still holding the last byte: that program waits to send.
-        if (offset == uart_reg::line_status &&
-            (!(value & lsr_bit::data_ready) || !(value & lsr_bit::thr_empty)))
+        if (offset == uart_reg::line_status && !(value & lsr_bit::thr_empty))
+            impl_->machine.note_send_wait();
+        else if (offset == uart_reg::line_status && !(value & lsr_bit::data_ready))
             impl_->machine.note_idle_poll();
         else
             impl_->machine.note_activity();

@@ -175,8 +175,15 @@ void Machine::note_activity() {
 }
 
 void Machine::note_idle_poll(bool waits_on_ticks) {
+    if (impl_->idle.idle_poll(waits_on_ticks)) sleep_until_due();
+}
+
+void Machine::note_send_wait() {
+    if (impl_->idle.send_wait()) sleep_until_due();
+}
+
+void Machine::sleep_until_due() {
     Impl& m = *impl_;
-    if (!m.idle.idle_poll(waits_on_ticks)) return;
     if (m.interrupts.break_pending()) return; // the break runs at the very next request
     // A busy program's requests skip the look at the clock, the input and the lines now and
     // then; before the machine sleeps it takes that look, and whatever it finds keeps it awake.

@@ -71,6 +71,8 @@ class Machine {
     void note_activity();
     // A polling request that found nothing; waits_on_ticks when the program waits for the clock.
     void note_idle_poll(bool waits_on_ticks = false);
+    // A line status read that found THR still full: the program waits for a frame to end.
+    void note_send_wait();
 
     // ---- Standard output and error.
     // The first use of the screen, the keyboard or the mouse: calls front().start_screen once.
@@ -100,6 +102,8 @@ class Machine {
   private:
     // The clock, the input, the ticks, the lines and a pending break, all at once.
     void look_at_everything();
+    // The program was found waiting: sleep until something is due.
+    void sleep_until_due();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

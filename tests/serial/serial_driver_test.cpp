@@ -284,6 +284,32 @@ TEST(SerialRing, ABurstWhileTheProgramReadsNothingArrivesWhole) {
     }
 }
 
+// The program drains its ring a byte a pass without a request but its key poll, which the
+// receive handler's runs allow for. A send that waited for THR empty meanwhile (1200 bit/s: 9 ms a
+// frame, thousands of status reads in a busy loop) slept instead, and leaves that allowance to the
+// drain: every byte is read, none is left in the ring while the program sleeps.
+TEST(SerialRing, BytesWaitingInTheRingAreReadAfterASendThatWaited) {
+    settings = Settings{};
+    Headless h;
+    const std::string burst = bytes_pattern(500);
+    h.wait_ms(5).receive(burst);
+    std::string got;
+    h.run([&] {
+        serial_open();
+        while (!serial_available()) pc::dos_input_status();
+        serial_send('a');
+        serial_send('b');
+        serial_send('c'); // waits a frame for THR empty
+        while (got.size() < burst.size()) {
+            if (serial_available()) got += char(serial_read());
+            pc::dos_input_status();
+        }
+    });
+    EXPECT_EQ(h.sent(), "abc");
+    EXPECT_EQ(got.size(), burst.size());
+    EXPECT_TRUE(got == burst);
+}
+
 TEST(SerialRing, AFullRingLeavesTheByteInTheUart) {
     settings = Settings{};
     Headless h;
