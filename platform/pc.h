@@ -8,7 +8,9 @@
 // inside one of its requests, never concurrently with it.
 //
 // A program that keeps polling and finds nothing is noticed by the machine and put to sleep until
-// something is due (a key, a mouse report, a received byte, a tick it waits for, a signal).
+// something is due (a key, a mouse report, a received byte, a tick it waits for, a signal, the end
+// of the frame a UART is sending: its transmitter keeps the programmed speed, so waiting for THR
+// empty costs nothing).
 //
 // The requests operate on the current machine (platform/machine.h), which the front end
 // (the terminal in platform/main.cpp, or the headless harness in tests) creates before the program

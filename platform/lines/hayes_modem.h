@@ -10,6 +10,9 @@
 // within S7 seconds ends with NO CARRIER. Any byte from the PC while dialling abandons the call
 // (NO CARRIER at once). The escape is S2 ('+') three times, with S12 fiftieths of a second of
 // silence before and after and no longer gaps between; the '+' characters go to the far end.
+// Bytes from the PC come at the rate the UART paces them (the rate CONNECT names), each at the
+// moment it goes on the wire; the modem adds no pacing of its own and times the escape by that
+// moment. It holds the UART back only while send_room bytes wait for TCP.
 //
 // Nothing received is lost: bytes wait in the modem until the UART takes them, and the modem
 // reads from TCP only while it has room, so TCP holds the far end back.
