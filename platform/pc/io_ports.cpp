@@ -53,7 +53,9 @@ struct IoPorts::Impl {
     LineMaker line_maker;
     std::array<std::string, 4> wired;
     bool servicing = false;
-    uint64_t bytes_taken = 0; // bytes read out of any receive buffer
+    // Bytes read out of any receive buffer or written into any transmit holding register: what
+    // tells a handler that did its work from one that did nothing.
+    uint64_t bytes_moved = 0;
     std::array<bool, 8> stalled{};
     std::array<uint64_t, 8> stalled_at{};
 
@@ -85,15 +87,15 @@ struct IoPorts::Impl {
                 const bool asserted = irq_asserted(irq);
                 pic.set_request(irq, asserted);
                 if (!asserted || !pic.can_deliver(irq)) continue;
-                const uint64_t before = bytes_taken;
+                const uint64_t before = bytes_moved;
                 if (stalled[irq] && stalled_at[irq] == before) continue;
                 pic.begin_service(irq);
                 raise(irq);
                 raised = true;
-                // A handler that took nothing (its ring is full, or nobody hooked the vector)
-                // is not entered again until a byte has been read some other way: raising it on
+                // A handler that moved nothing (its ring is full, or nobody hooked the vector)
+                // is not entered again until a byte has been moved some other way: raising it on
                 // every request would keep an idle program from ever looking idle.
-                stalled[irq] = bytes_taken == before;
+                stalled[irq] = bytes_moved == before;
                 stalled_at[irq] = before;
                 if (stalled[irq]) return;
             }
@@ -113,7 +115,7 @@ uint8_t IoPorts::in(uint16_t port) {
     if (Uart8250* uart = impl_->uart_at(port, offset)) {
         const uint64_t before = uart->bytes_read();
         value = uart->read(offset);
-        impl_->bytes_taken += uart->bytes_read() - before;
+        impl_->bytes_moved += uart->bytes_read() - before;
         // A status read that finds nothing received is how a polling program waits, and so is one
         // that finds the transmitter still holding the last byte: that program waits to send.
         if (offset == uart_reg::line_status && !(value & lsr_bit::thr_empty))
@@ -134,6 +136,8 @@ void IoPorts::out(uint16_t port, uint8_t value) {
     int offset = 0;
     if (Uart8250* uart = impl_->uart_at(port, offset)) {
         uart->write(offset, value);
+        if (offset == uart_reg::data && !(uart->line_control() & lcr_bit::dlab))
+            ++impl_->bytes_moved;
         // Writing the interrupt enable register makes the UART raise a waiting condition anew, as
         // drivers use to re-arm an interrupt they left pending.
         if (offset == uart_reg::interrupt_enable && !(uart->line_control() & lcr_bit::dlab))

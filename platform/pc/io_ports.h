@@ -2,10 +2,11 @@
 // 0x3E0, and the 8259 interrupt controller at 0x20 (end of interrupt) and 0x21 (mask). Ports
 // nobody decodes read as 0xFF. Every read and write can be logged for tests.
 //
-// At each request of the program the machine calls service(): the lines move their bytes, and a
-// UART whose received-data interrupt is enabled, reaches its IRQ line (OUT2) and is not masked or
-// still waiting for its end of interrupt makes the machine run the vector of its IRQ
-// (8 + IRQ: 0Ch for IRQ 4, 0Bh for IRQ 3) through Interrupts::raise.
+// At each request of the program the machine calls service(): the lines move their bytes, the
+// transmitters their frames, and a UART whose interrupt is asserted (received data or THR empty,
+// as enabled), reaches its IRQ line (OUT2) and is not masked or still waiting for its end of
+// interrupt makes the machine run the vector of its IRQ (8 + IRQ: 0Ch for IRQ 4, 0Bh for IRQ 3)
+// through Interrupts::raise.
 #pragma once
 
 #include <cstdint>

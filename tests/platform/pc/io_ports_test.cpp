@@ -134,6 +134,39 @@ TEST(IoPorts, WaitingToSendIsIdleAlsoWithDataWaiting) {
     EXPECT_LT(status_reads, 300) << "a busy loop reads the status 9,167 times a frame";
 }
 
+// A sender driven by the THR-empty interrupt: each interrupt puts the next byte into THR, so the
+// bytes go one frame apart while the program itself only waits for a key.
+TEST(IoPorts, TheThrEmptyInterruptDrivesASender) {
+    static std::string text;
+    static size_t next;
+    text = "interrupts";
+    next = 0;
+    Headless h;
+    h.wait_ms(200).key(pc::keystroke::of('k'));
+    h.run([&] {
+        pc::hook_interrupt(
+            [] {
+                if ((pc::port_in(0x3FA) & 0x07) == 0x02 && next < text.size())
+                    pc::port_out(0x3F8, uint8_t(text[next++]));
+                pc::port_out(0x20, 0x20);
+            },
+            1000, 0x0C);
+        pc::port_out(0x3FB, 0x80); // 1200 bit/s, 8N2: 9.17 ms a frame
+        pc::port_out(0x3F8, 96);
+        pc::port_out(0x3F9, 0);
+        pc::port_out(0x3FB, 0x17);
+        pc::port_out(0x3FC, 0x0B);
+        pc::port_out(0x21, 0xA8);
+        pc::port_out(0x3F9, 0x02);
+        while (!pc::dos_input_status()) {
+        }
+    });
+    EXPECT_EQ(h.sent(), text);
+    const std::vector<int64_t> at = h.sent_at_ns();
+    ASSERT_EQ(at.size(), text.size());
+    for (size_t i = 2; i < at.size(); ++i) EXPECT_EQ(at[i] - at[i - 1], 9'166'667) << i;
+}
+
 TEST(IoPorts, WiringFollowsTheLineValue) {
     struct Case {
         const char* where;
