@@ -1,9 +1,12 @@
-// What drives the virtual PC: the terminal (platform/terminal_*.cpp) or the headless harness.
+// What drives the virtual PC: the terminal (platform/terminal/), the batch front end
+// (platform/batch/) or the headless harness (platform/headless/).
 //
 // The machine asks its front end for the time, for what has arrived (poll_input), and to sleep
 // when the program idles. Before the program first uses the screen, the keyboard or the mouse,
-// standard output and error go to the real streams through write_real; start_screen is called at
-// that first use; finish is called on every way out.
+// standard output and error go to the front end through write_real, which decides where they
+// belong (the terminal sends what is meant for the person to the terminal even when standard
+// output is redirected); start_screen is called at that first use; finish is called on every way
+// out.
 #pragma once
 
 #include <cstddef>
