@@ -5,3 +5,6 @@
 #include <cstdint>
 
 extern int16_t current_sector; // 0 until first known
+
+// No sector known, as at start.
+void reset_game_state();

@@ -17,3 +17,5 @@ extern const char* const port_sector_prompt; // "What sector number is the port 
 void note_incoming(uint8_t ch);
 int16_t prompt_match(const char* text, const char* pattern);
 int16_t line_is(const char* prompt);
+// The lines empty, the cursor at 0 and the echo on, as at start.
+void reset_incoming_line_state();

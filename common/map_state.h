@@ -22,3 +22,6 @@ inline constexpr int16_t centre_col = 69;
 
 extern MapPosition map_view;    // (-1, -1) until first set
 extern int16_t map_window_open; // -1 while the map window is shown
+
+// The window closed and no centre yet, as at start.
+void reset_map_window_state();

@@ -9,3 +9,5 @@ extern int16_t terminal_mode;
 
 // The orderly end: also the break handler. Never returns.
 [[noreturn]] void shutdown();
+// No shutdown under way and breaks not set aside, as at start (control/shutdown.cpp).
+void reset_shutdown_state();

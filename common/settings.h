@@ -26,5 +26,8 @@ struct Settings {
 
 extern Settings settings;
 
+// The settings of a command line without arguments, as at start.
+void reset_settings_state();
+
 // Fills settings from the arguments; ends the program on bad input.
 void parse_command_line(int argc, char** argv);

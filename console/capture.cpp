@@ -29,6 +29,11 @@ void show_capture_status() {
 
 } // namespace
 
+void reset_capture_state() {
+    capturing = 0;
+    save_file = -1;
+}
+
 bool capture_byte(uint8_t ch) {
     if (capturing == 0 || save_file < 0) return true;
     return pc::dos_write_byte(save_file, ch);

@@ -8,3 +8,5 @@
 bool capture_byte(uint8_t ch);
 // Turns capturing off after a refused write and says so, once, in the window and the status.
 void stop_capture_after_write_error();
+// Capture off and no file open, as at start.
+void reset_capture_state();

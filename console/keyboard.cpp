@@ -17,6 +17,10 @@ constexpr uint8_t carriage_return = 13;
 constexpr uint8_t line_feed = 10;
 } // namespace
 
+void reset_keyboard_state() {
+    shift_flags = 0;
+}
+
 int16_t key_available() {
     return pc::dos_input_status() == input_waiting ? -1 : 0;
 }

@@ -37,3 +37,5 @@ int16_t key_available(); // -1 when a keystroke is waiting
 uint16_t read_key();     // waits for the next key code
 void read_line(char* buffer, int16_t size);
 void read_shift_flags();
+// No shift key seen yet, as at start.
+void reset_keyboard_state();

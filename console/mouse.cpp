@@ -10,6 +10,14 @@ int16_t mouse_middle_down = 0;
 int16_t mouse_x = 0;
 int16_t mouse_y = 0;
 
+void reset_mouse_state() {
+    mouse_left_down = 0;
+    mouse_right_down = 0;
+    mouse_middle_down = 0;
+    mouse_x = 0;
+    mouse_y = 0;
+}
+
 namespace {
 
 // The software text cursor: each cell under the pointer shows as (cell AND screen mask) XOR

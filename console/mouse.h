@@ -16,3 +16,5 @@ void mouse_show();
 void mouse_hide();
 void mouse_poll();
 int32_t pick_screen_number();
+// No button down and the pointer at 0, 0, as before the first poll.
+void reset_mouse_state();

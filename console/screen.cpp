@@ -20,6 +20,12 @@ uint8_t byte_of(int16_t value) {
 
 } // namespace
 
+void reset_screen_state() {
+    text_attr = 0;
+    saved_cursor_row = 0;
+    saved_cursor_col = 0;
+}
+
 // Only the low three bits name a text mode this program knows; a graphics mode such as 13h reads
 // as its text-mode cousin, so setting it again lands in a text mode.
 int16_t get_video_mode() {

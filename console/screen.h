@@ -20,3 +20,5 @@ void write_char(uint8_t ch);
 void set_video_page(int16_t page);
 void scroll_region(int16_t top, int16_t bottom, int16_t left, int16_t right, int16_t lines);
 uint16_t screen_char_at(int16_t row, int16_t col);
+// text_attr and the saved cursor back to 0, as at start.
+void reset_screen_state();

@@ -83,6 +83,14 @@ void place_in_window(uint8_t ch) {
 
 } // namespace
 
+void reset_term_window_state() {
+    term_window = TermWindow{};
+    term_last_char = 0;
+    saved_term_row = 0;
+    saved_term_col = 0;
+    saved_attr = 0;
+}
+
 void term_goto(int16_t row, int16_t col) {
     set_cursor(0, row, col);
     term_window.row = row;

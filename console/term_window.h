@@ -32,3 +32,5 @@ void restore_text_attr();
 void toggle_capture();
 // Shutdown's first step: close the capture file if it is open.
 void close_save_file();
+// The window's geometry, its last character and the saved cursor and attribute as at start.
+void reset_term_window_state();

@@ -11,6 +11,10 @@
 
 Settings settings;
 
+void reset_settings_state() {
+    settings = Settings{};
+}
+
 namespace {
 
 // A comma is the one character refused outright; the walk never sees it.

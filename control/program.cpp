@@ -21,6 +21,10 @@
 
 int16_t terminal_mode = 0;
 
+void reset_mode_state() {
+    terminal_mode = 0;
+}
+
 namespace {
 
 constexpr uint8_t carriage_return = 13;

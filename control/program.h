@@ -8,3 +8,6 @@
 [[noreturn]] void navigor_main(int argc, char** argv);
 
 void terminal_mode_loop();
+
+// terminal_mode off, as at start; the mode loop turns it on as it begins.
+void reset_mode_state();

@@ -61,6 +61,11 @@ int shutdown_step = 0;
 
 } // namespace
 
+void reset_shutdown_state() {
+    breaks_aside = false;
+    shutdown_step = 0;
+}
+
 void shutdown() {
     for (; shutdown_step < shutdown_step_count; ++shutdown_step) shutdown_steps[shutdown_step]();
     // The closing message and the start-up's warnings about the map file (which the screen covered

@@ -26,6 +26,10 @@
 
 int16_t current_sector = 0;
 
+void reset_game_state() {
+    current_sector = 0;
+}
+
 namespace {
 
 constexpr uint8_t cr = 13;

@@ -19,6 +19,10 @@
 
 TradeState trade_state;
 
+void reset_haggle_state() {
+    trade_state = TradeState{};
+}
+
 namespace {
 
 constexpr int64_t largest_figure = INT32_MAX;

@@ -31,3 +31,5 @@ void show_profit();
 // Sends figure and CR as the answer at the offer prompt, or rings the bell when it is no offer the
 // port could take (0 or less, or no_figure).
 void answer_offer(int32_t figure);
+// No trade under way, as at start.
+void reset_haggle_state();

@@ -10,6 +10,14 @@ char token[100] = {};
 int16_t scan_cursor = 0;
 int16_t quiet = 0;
 
+void reset_incoming_line_state() {
+    memset(incoming_line, 0, sizeof incoming_line);
+    memset(work_line, 0, sizeof work_line);
+    memset(token, 0, sizeof token);
+    scan_cursor = 0;
+    quiet = 0;
+}
+
 const char* const command_prompt = "ZN2 Command? ";
 const char* const computer_prompt = "Computer Operation? ";
 const char* const port_sector_prompt = "What sector number is the port in? ";

@@ -14,6 +14,10 @@
 
 PortTrade port_trade;
 
+void reset_port_report_state() {
+    port_trade = PortTrade{};
+}
+
 const char* const port_table_header[4] = {
     "\nSECTOR         SELL                  BUY\n",
     "------  -------------------     -----------------\n",

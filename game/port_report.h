@@ -27,3 +27,5 @@ void leave_computer();
 void port_report(int32_t sector);
 void scan_sector(int32_t sector);
 void parse_port_report_line(int32_t sector);
+// No report read yet, as at start.
+void reset_port_report_state();

@@ -111,6 +111,10 @@ std::string write_rescue_file(bool home_only) {
     return home.empty() ? "" : write_rescue_in(home, stamp);
 }
 
+void reset_map_rescue_state() {
+    warnings.clear();
+}
+
 void check_map_file() {
     warnings.clear();
     uint8_t attributes = 0;

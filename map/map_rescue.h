@@ -19,3 +19,5 @@ std::string write_rescue_file(bool home_only);
 void check_map_file();
 // The warnings of check_map_file again, on handle 1 (standard output) or 2 (standard error).
 void say_map_warnings(int handle);
+// No warnings kept, as at start.
+void reset_map_rescue_state();

@@ -12,6 +12,10 @@ constexpr int last_loadable_row = map_rows - 2;
 
 } // namespace
 
+void reset_map_store_state() {
+    memset(map_lines, 0, sizeof map_lines);
+}
+
 int16_t map_line_length(int16_t row) {
     if (row < 0 || row > last_loadable_row) return 0;
     return int16_t(int(strnlen(map_lines[row], map_row_bytes)) - 2);

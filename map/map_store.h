@@ -18,6 +18,9 @@ extern char map_lines[map_rows][map_row_bytes];
 // after the map byte for byte; "" when the file ended at its Ctrl-Z, or in a run of them.
 extern std::string map_tail;
 
+// An empty map, as before load_map.
+void reset_map_store_state();
+
 // The map file must be a regular file; anything else counts as a file that cannot be opened.
 void load_map();
 // The load of a tool that cannot ask for another name: a file that does not open (or is not a

@@ -13,6 +13,11 @@
 MapPosition map_view;
 int16_t map_window_open = 0;
 
+void reset_map_window_state() {
+    map_view = MapPosition{};
+    map_window_open = 0;
+}
+
 namespace {
 
 constexpr int16_t frame_top = 0;

@@ -1,6 +1,9 @@
 // The UART driver: set-up, the receive interrupt with its ring, polled reading and sending.
 #include "serial/serial_port.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/settings.h"
 #include "platform/pc.h"
 
@@ -11,6 +14,15 @@ int16_t rx_tail = 0;
 uint8_t divisor_low = 0;
 uint8_t divisor_high = 0;
 uint8_t line_control = 0;
+
+void reset_serial_port_state() {
+    std::fill(std::begin(rx_ring), std::end(rx_ring), uint8_t{0});
+    rx_head = 0;
+    rx_tail = 0;
+    divisor_low = 0;
+    divisor_high = 0;
+    line_control = 0;
+}
 
 namespace {
 

@@ -19,3 +19,5 @@ void serial_close();
 int16_t serial_available();   // -1 when a received byte is waiting, else 0
 int16_t serial_read();        // waits for a byte and returns it (0 to 255)
 void serial_send(int16_t ch); // sends the low eight bits
+// An empty ring and nothing programmed yet, as at start.
+void reset_serial_port_state();

@@ -13,6 +13,10 @@ constexpr uint8_t break_vector = 0x23;
 constexpr unsigned break_stack_bytes = 5000;
 } // namespace
 
+void reset_ticks_state() {
+    tick_count = 0;
+}
+
 void tick_handler() {
     ++tick_count;
 }

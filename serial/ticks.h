@@ -12,3 +12,5 @@ void hook_tick();
 void unhook_tick();
 void hook_break();
 void unhook_break();
+// The counter back to 0, as at start.
+void reset_ticks_state();

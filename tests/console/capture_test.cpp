@@ -14,6 +14,7 @@
 #include "console/term_window.h"
 #include "console_fixture.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ std::string status_of(const pc::Headless& h) {
     return cells_text(h, 0, 3, 18);
 }
 
-TEST(Capture, FileHoldsEveryByteTheWindowWasGiven) {
+using Capture = test_support::ProgramAtStart;
+
+TEST_F(Capture, FileHoldsEveryByteTheWindowWasGiven) {
     pc::Headless h;
     h.run([] {
         open_game_window();
@@ -52,7 +55,7 @@ TEST(Capture, FileHoldsEveryByteTheWindowWasGiven) {
     EXPECT_EQ(text_attr, 2); // the status colour was only borrowed
 }
 
-TEST(Capture, ToggledThreeTimesWritesOneStream) {
+TEST_F(Capture, ToggledThreeTimesWritesOneStream) {
     pc::Headless h;
     h.run([] {
         open_game_window();
@@ -69,7 +72,7 @@ TEST(Capture, ToggledThreeTimesWritesOneStream) {
     EXPECT_EQ(status_of(h), saving);
 }
 
-TEST(Capture, TurnedOffShowsNotSaving) {
+TEST_F(Capture, TurnedOffShowsNotSaving) {
     pc::Headless h;
     h.run([] {
         open_game_window();
@@ -82,7 +85,7 @@ TEST(Capture, TurnedOffShowsNotSaving) {
     EXPECT_EQ(capturing, 0);
 }
 
-TEST(Capture, AppendModeKeepsWhatTheFileHeld) {
+TEST_F(Capture, AppendModeKeepsWhatTheFileHeld) {
     pc::Headless h;
     h.write_file("log.txt", "earlier\r\n");
     h.run([] {
@@ -96,7 +99,7 @@ TEST(Capture, AppendModeKeepsWhatTheFileHeld) {
     EXPECT_EQ(h.read_file("log.txt"), "earlier\r\nnow\n");
 }
 
-TEST(Capture, OpenFailureIsShownAndTheNextF1TriesAgain) {
+TEST_F(Capture, OpenFailureIsShownAndTheNextF1TriesAgain) {
     pc::Headless h;
     h.run([] {
         settings.save_file_name = "logs/zn.sav"; // the folder does not exist yet
@@ -121,7 +124,7 @@ TEST(Capture, OpenFailureIsShownAndTheNextF1TriesAgain) {
     EXPECT_EQ(h.read_file("logs/zn.sav"), "kept");
 }
 
-TEST(Capture, LineInputEchoIsCaptured) {
+TEST_F(Capture, LineInputEchoIsCaptured) {
     pc::Headless h;
     h.type("xy").key(pc::keystroke::backspace).type("z\r");
     h.run([] {
@@ -136,7 +139,7 @@ TEST(Capture, LineInputEchoIsCaptured) {
 
 // /dev/full takes the open and refuses every write; the file is buffered, so the refusal shows
 // when the buffer is first written out.
-TEST(Capture, WriteErrorIsShownOnceAndStopsCapturing) {
+TEST_F(Capture, WriteErrorIsShownOnceAndStopsCapturing) {
     pc::Headless h;
     int16_t capturing_after = -1;
     h.run([&] {
@@ -170,7 +173,7 @@ TEST(Capture, WriteErrorIsShownOnceAndStopsCapturing) {
 
 // A full disk, as a file size limit: capture stops; once there is room, the next F1 opens the same
 // file again for appending, so what was captured before the disk filled stays and capture goes on.
-TEST(Capture, AfterAWriteErrorTheNextF1TriesAgainWithoutEmptyingTheFile) {
+TEST_F(Capture, AfterAWriteErrorTheNextF1TriesAgainWithoutEmptyingTheFile) {
     pc::Headless h;
     signal(SIGXFSZ, SIG_IGN);
     rlimit saved{};
@@ -210,7 +213,7 @@ TEST(Capture, AfterAWriteErrorTheNextF1TriesAgainWithoutEmptyingTheFile) {
 }
 
 // A device is opened without waiting and used as the host allows: save: /dev/null still works.
-TEST(Capture, ADeviceTakesTheCapture) {
+TEST_F(Capture, ADeviceTakesTheCapture) {
     pc::Headless h;
     h.run([] {
         settings.save_file_name = "/dev/null";
@@ -223,7 +226,7 @@ TEST(Capture, ADeviceTakesTheCapture) {
     EXPECT_EQ(h.err(), "");
 }
 
-TEST(Capture, CloseErrorIsSaidOnTheErrorStream) {
+TEST_F(Capture, CloseErrorIsSaidOnTheErrorStream) {
     pc::Headless h;
     h.run([] {
         settings.save_file_name = "/dev/full";
@@ -236,7 +239,7 @@ TEST(Capture, CloseErrorIsSaidOnTheErrorStream) {
     EXPECT_EQ(h.err(), "\nCould not finish writing save_file\n");
 }
 
-TEST(Capture, CloseSaveFileClosesTheStream) {
+TEST_F(Capture, CloseSaveFileClosesTheStream) {
     pc::Headless h;
     h.run([] {
         open_game_window();

@@ -11,6 +11,7 @@
 #include "console_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ using console_test::open_game_window;
 
 namespace ks = pc::keystroke;
 
-TEST(Keyboard, KeyCodes) {
+using Keyboard = test_support::ProgramAtStart;
+
+TEST_F(Keyboard, KeyCodes) {
     struct Case {
         const char* name;
         uint16_t keystroke;
@@ -54,7 +57,7 @@ TEST(Keyboard, KeyCodes) {
     EXPECT_EQ(waiting_after, 0);
 }
 
-TEST(Keyboard, KeyAvailableIsMinusOneWhileAKeyWaits) {
+TEST_F(Keyboard, KeyAvailableIsMinusOneWhileAKeyWaits) {
     pc::Headless h;
     h.key(ks::of('q'));
     int16_t before = 0;
@@ -68,7 +71,7 @@ TEST(Keyboard, KeyAvailableIsMinusOneWhileAKeyWaits) {
     EXPECT_EQ(after, 0);
 }
 
-TEST(Keyboard, ReadKeyWaitsWhenNothingIsTyped) {
+TEST_F(Keyboard, ReadKeyWaitsWhenNothingIsTyped) {
     pc::Headless h;
     const pc::RunResult result = h.run([] { read_key(); });
     EXPECT_TRUE(result.exhausted);
@@ -76,7 +79,7 @@ TEST(Keyboard, ReadKeyWaitsWhenNothingIsTyped) {
 
 // Ctrl-C is seen by the input-status poll and raises the break, whose handler is the orderly
 // shutdown; it never arrives as a key.
-TEST(Keyboard, CtrlCWhileWaitingRaisesTheBreak) {
+TEST_F(Keyboard, CtrlCWhileWaitingRaisesTheBreak) {
     pc::Headless h;
     h.key(ks::ctrl_c).key(ks::of('z'));
     const pc::RunResult result = h.run([] {
@@ -110,7 +113,7 @@ std::vector<uint16_t> operator+(std::vector<uint16_t> a, const std::vector<uint1
     return a;
 }
 
-TEST(Keyboard, ReadLine) {
+TEST_F(Keyboard, ReadLine) {
     std::string eighty_five;
     for (int i = 0; i < 85; ++i) eighty_five += char('a' + i % 26);
     const std::string seventy_nine = eighty_five.substr(0, 79);
@@ -168,7 +171,7 @@ TEST(Keyboard, ReadLine) {
     }
 }
 
-TEST(Keyboard, ReadLineHonoursASmallSize) {
+TEST_F(Keyboard, ReadLineHonoursASmallSize) {
     pc::Headless h;
     h.type("abcdef\r");
     char buffer[4] = {'#', '#', '#', '#'};
@@ -180,7 +183,7 @@ TEST(Keyboard, ReadLineHonoursASmallSize) {
     EXPECT_EQ(cells_text(h, 20, 2, 5), "abc ");
 }
 
-TEST(Keyboard, ShiftFlags) {
+TEST_F(Keyboard, ShiftFlags) {
     struct Case {
         const char* name;
         uint8_t flags;

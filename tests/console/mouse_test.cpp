@@ -7,6 +7,7 @@
 #include "console/mouse.h"
 #include "console/screen.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ void point_at(int16_t row, int16_t col) {
     mouse_y = static_cast<int16_t>(row * 8 + 3);
 }
 
-TEST(Mouse, PickScreenNumber) {
+using Mouse = test_support::ProgramAtStart;
+
+TEST_F(Mouse, PickScreenNumber) {
     struct Case {
         const char* name;
         std::string line;      // row 7 from column 0
@@ -63,7 +66,7 @@ void poll_until_at(int16_t row, int16_t col) {
     for (int i = 0; i < 100000 && (mouse_y / 8 != row || mouse_x / 8 != col); ++i) mouse_poll();
 }
 
-TEST(Mouse, PointerGlyphStandsInTextMemoryWhileShown) {
+TEST_F(Mouse, PointerGlyphStandsInTextMemoryWhileShown) {
     pc::Headless h;
     h.wait_ms(10).mouse(6, 11);
     uint16_t shown = 0;
@@ -95,7 +98,7 @@ TEST(Mouse, PointerGlyphStandsInTextMemoryWhileShown) {
     EXPECT_EQ(after_reset, 2 * 256 + '7');
 }
 
-TEST(Mouse, PollReportsButtonsAndPosition) {
+TEST_F(Mouse, PollReportsButtonsAndPosition) {
     struct Case {
         const char* name;
         uint16_t buttons;
@@ -125,7 +128,7 @@ TEST(Mouse, PollReportsButtonsAndPosition) {
     }
 }
 
-TEST(Mouse, HeldButtonIsSeenOnEveryPollUntilReleased) {
+TEST_F(Mouse, HeldButtonIsSeenOnEveryPollUntilReleased) {
     pc::Headless h;
     h.wait_ms(10).mouse(3, 4, pc::mouse_button::left).wait_ms(200).mouse(3, 4, 0);
     std::vector<int16_t> seen;

@@ -3,6 +3,7 @@
 
 #include "console/screen.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -15,7 +16,9 @@ void fill_rows_with_letters() {
     }
 }
 
-TEST(Screen, CodesAbove127AreWrittenLikeAnyOther) {
+using Screen = test_support::ProgramAtStart;
+
+TEST_F(Screen, CodesAbove127AreWrittenLikeAnyOther) {
     const uint8_t codes[] = {205, 186, 201, 187, 200, 188, 128, 255, 24, 0};
     pc::Headless h;
     h.run([&] {
@@ -33,7 +36,7 @@ TEST(Screen, CodesAbove127AreWrittenLikeAnyOther) {
     EXPECT_EQ(h.cursor_col(0), int(sizeof codes) - 1);
 }
 
-TEST(Screen, PutStringKeepsPageZeroCursor) {
+TEST_F(Screen, PutStringKeepsPageZeroCursor) {
     pc::Headless h;
     h.run([] {
         set_video_mode(3);
@@ -55,7 +58,7 @@ TEST(Screen, PutStringKeepsPageZeroCursor) {
     EXPECT_EQ(h.cursor_col(0), 7);
 }
 
-TEST(Screen, PutStringOnPageOneLeavesItsCursorOnTheLastCharacter) {
+TEST_F(Screen, PutStringOnPageOneLeavesItsCursorOnTheLastCharacter) {
     pc::Headless h;
     h.run([] {
         set_video_mode(3);
@@ -72,7 +75,7 @@ TEST(Screen, PutStringOnPageOneLeavesItsCursorOnTheLastCharacter) {
     EXPECT_EQ(h.cursor_col(0), 7);
 }
 
-TEST(Screen, ScrollRegionUpDownAndBlank) {
+TEST_F(Screen, ScrollRegionUpDownAndBlank) {
     struct Case {
         const char* name;
         int16_t lines;
@@ -107,7 +110,7 @@ TEST(Screen, ScrollRegionUpDownAndBlank) {
     }
 }
 
-TEST(Screen, ScrollRegionActsOnTheShownPage) {
+TEST_F(Screen, ScrollRegionActsOnTheShownPage) {
     pc::Headless h;
     h.run([] {
         set_video_mode(3);
@@ -123,7 +126,7 @@ TEST(Screen, ScrollRegionActsOnTheShownPage) {
     EXPECT_EQ(h.row_text(0, 4).substr(0, 9), "page zero");
 }
 
-TEST(Screen, ScreenCharAtReadsPageZeroMemory) {
+TEST_F(Screen, ScreenCharAtReadsPageZeroMemory) {
     pc::Headless h;
     uint16_t green_seven = 0;
     uint16_t while_page_one_shown = 0;
@@ -141,7 +144,7 @@ TEST(Screen, ScreenCharAtReadsPageZeroMemory) {
     EXPECT_EQ(while_page_one_shown, 2 * 256 + 55);
 }
 
-TEST(Screen, VideoModeKeepsItsLowThreeBits) {
+TEST_F(Screen, VideoModeKeepsItsLowThreeBits) {
     pc::Headless h;
     int16_t mode = -1;
     h.run([&] {

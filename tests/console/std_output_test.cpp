@@ -6,10 +6,13 @@
 #include "console/screen.h"
 #include "console/std_output.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
-TEST(StdOutput, WritesReachTheirStreams) {
+using StdOutput = test_support::ProgramAtStart;
+
+TEST_F(StdOutput, WritesReachTheirStreams) {
     pc::Headless h;
     const std::string long_name(700, 'n');
     h.run([&] {
@@ -23,7 +26,7 @@ TEST(StdOutput, WritesReachTheirStreams) {
     EXPECT_EQ(h.err(), "\nABORT:- bad\n");
 }
 
-TEST(StdOutput, RingBellIsByteSeven) {
+TEST_F(StdOutput, RingBellIsByteSeven) {
     pc::Headless h;
     h.run([] {
         set_video_mode(3); // the console counts the bells once the screen is in use

@@ -10,6 +10,7 @@
 #include "console_fixture.h"
 #include "map/map_view.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ struct PutCase {
     int bells;
 };
 
-TEST(TermWindow, ControlCharactersAndWrapping) {
+using TermWindow = test_support::ProgramAtStart;
+
+TEST_F(TermWindow, ControlCharactersAndWrapping) {
     const std::string seventy_six(76, 'x');
     const PutCase cases[] = {
         {"CR goes back, LF starts the next line",
@@ -96,7 +99,7 @@ TEST(TermWindow, ControlCharactersAndWrapping) {
     }
 }
 
-TEST(TermWindow, TextTakesTheAttributeAndTheFrameStays) {
+TEST_F(TermWindow, TextTakesTheAttributeAndTheFrameStays) {
     pc::Headless h;
     h.run([] {
         open_game_window();
@@ -121,7 +124,7 @@ void fill_window_and_map(bool map_open) {
     for (int16_t row = 0; row <= 10; ++row) put_string_at(0, row, 57, std::string(23, 'M').c_str());
 }
 
-TEST(TermWindow, LineFeedOnTheLastRowScrolls) {
+TEST_F(TermWindow, LineFeedOnTheLastRowScrolls) {
     struct Case {
         const char* name;
         int16_t map_open;
@@ -168,7 +171,7 @@ TEST(TermWindow, LineFeedOnTheLastRowScrolls) {
     }
 }
 
-TEST(TermWindow, WrappingOnTheLastRowScrolls) {
+TEST_F(TermWindow, WrappingOnTheLastRowScrolls) {
     pc::Headless h;
     h.run([] {
         open_game_window();
@@ -181,7 +184,7 @@ TEST(TermWindow, WrappingOnTheLastRowScrolls) {
     EXPECT_EQ(term_window.col, 3);
 }
 
-TEST(TermWindow, DrawFrameDrawsTheBoxAndResetsTheWindow) {
+TEST_F(TermWindow, DrawFrameDrawsTheBoxAndResetsTheWindow) {
     pc::Headless h;
     h.run([] {
         open_game_window();
@@ -217,7 +220,7 @@ TEST(TermWindow, DrawFrameDrawsTheBoxAndResetsTheWindow) {
     EXPECT_EQ(h.cell(0, 23, 0).attr, 5);
 }
 
-TEST(TermWindow, SavedCursorAndAttributeHoldOneValue) {
+TEST_F(TermWindow, SavedCursorAndAttributeHoldOneValue) {
     pc::Headless h;
     h.run([] {
         open_game_window();

@@ -11,6 +11,7 @@
 #include "control_fixture.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -42,14 +43,16 @@ void game_mode_state() {
 }
 
 pc::RunResult run_keys(pc::Headless& h, const std::function<void()>& keys) {
-    reset_program();
+    reset_program_state();
     return h.run([&] {
         game_mode_state();
         keys();
     });
 }
 
-TEST(CommandKeys, F8TogglesAutomapToZeroThenOne) {
+using CommandKeys = test_support::ProgramAtStart;
+
+TEST_F(CommandKeys, F8TogglesAutomapToZeroThenOne) {
     pc::Headless h;
     std::vector<int16_t> seen;
     run_keys(h, [&] {
@@ -63,7 +66,7 @@ TEST(CommandKeys, F8TogglesAutomapToZeroThenOne) {
     EXPECT_EQ(h.sent(), "");
 }
 
-TEST(CommandKeys, MapMovesDoNothingWhileTheWindowIsClosed) {
+TEST_F(CommandKeys, MapMovesDoNothingWhileTheWindowIsClosed) {
     for (uint16_t k : std::initializer_list<uint16_t>{key::up, key::down, key::left, key::right,
                                                       key::home, key::pgup, key::end, key::pgdn}) {
         SCOPED_TRACE(k);
@@ -80,7 +83,7 @@ TEST(CommandKeys, MapMovesDoNothingWhileTheWindowIsClosed) {
     }
 }
 
-TEST(CommandKeys, MapMovesStepTheOpenWindowAlongTheHexGrid) {
+TEST_F(CommandKeys, MapMovesStepTheOpenWindowAlongTheHexGrid) {
     struct Case {
         uint16_t key;
         int16_t row;
@@ -106,7 +109,7 @@ TEST(CommandKeys, MapMovesStepTheOpenWindowAlongTheHexGrid) {
 
 // F3 on an open window draws no new frame: a mark put on the frame stays, while the inside is
 // drawn again around the player's sector.
-TEST(CommandKeys, F3WithTheWindowOpenOnlyRecentres) {
+TEST_F(CommandKeys, F3WithTheWindowOpenOnlyRecentres) {
     pc::Headless h;
     run_keys(h, [&] {
         command_key(key::f3);
@@ -122,7 +125,7 @@ TEST(CommandKeys, F3WithTheWindowOpenOnlyRecentres) {
     EXPECT_EQ(h.row_text(0, 5).substr(67, 3), "  1") << "the centre cell shows the sector";
 }
 
-TEST(CommandKeys, F4TwiceFromClosedOpensThenClosesAndReturnsToTerminalMode) {
+TEST_F(CommandKeys, F4TwiceFromClosedOpensThenClosesAndReturnsToTerminalMode) {
     pc::Headless h;
     int16_t open_after_first = 0;
     int16_t mode_after_first = 0;
@@ -139,7 +142,7 @@ TEST(CommandKeys, F4TwiceFromClosedOpensThenClosesAndReturnsToTerminalMode) {
     EXPECT_EQ(h.sent(), "");
 }
 
-TEST(CommandKeys, CtrlWSwallowsTheNextKeyWhateverItIs) {
+TEST_F(CommandKeys, CtrlWSwallowsTheNextKeyWhateverItIs) {
     for (uint16_t next : {ks::esc, ks::of('q'), ks::f(4)}) {
         SCOPED_TRACE(next);
         pc::Headless h;
@@ -157,7 +160,7 @@ TEST(CommandKeys, CtrlWSwallowsTheNextKeyWhateverItIs) {
     }
 }
 
-TEST(CommandKeys, OtherKeysAreTypedToTheGame) {
+TEST_F(CommandKeys, OtherKeysAreTypedToTheGame) {
     struct Case {
         uint16_t key;
         std::string sent;
@@ -184,7 +187,7 @@ TEST(CommandKeys, OtherKeysAreTypedToTheGame) {
 }
 
 // Ctrl-E and F2 both start the map editor: a character typed there lands in the map.
-TEST(CommandKeys, CtrlEAndF2StartTheMapEditor) {
+TEST_F(CommandKeys, CtrlEAndF2StartTheMapEditor) {
     for (uint16_t k : {key::ctrl_e, key::f2}) {
         SCOPED_TRACE(k);
         pc::Headless h;
@@ -199,7 +202,7 @@ TEST(CommandKeys, CtrlEAndF2StartTheMapEditor) {
     }
 }
 
-TEST(CommandKeys, F1F5F6AndF10RunTheirFeatures) {
+TEST_F(CommandKeys, F1F5F6AndF10RunTheirFeatures) {
     {
         pc::Headless h;
         run_keys(h, [] { command_key(key::f1); });
@@ -235,7 +238,7 @@ TEST(CommandKeys, F1F5F6AndF10RunTheirFeatures) {
     }
 }
 
-TEST(CommandKeys, EscEndsTheProgramThroughShutdown) {
+TEST_F(CommandKeys, EscEndsTheProgramThroughShutdown) {
     pc::Headless h;
     pc::RunResult result = run_keys(h, [] { command_key(key::esc); });
     ASSERT_TRUE(result.exited);

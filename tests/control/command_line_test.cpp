@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control_fixture.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -119,14 +120,16 @@ const Row rows[] = {
     {{"map:", "fast", "bbs:", "1,2"}, {}, 1, "Spaces only please!\n"},
 };
 
-TEST(CommandLine, ArgumentsGiveSettingsOrAreRefused) {
+using CommandLine = test_support::ProgramAtStart;
+
+TEST_F(CommandLine, ArgumentsGiveSettingsOrAreRefused) {
     for (const Row& row : rows) {
         std::string shown;
         for (const std::string& a : row.args) shown += "[" + a + "] ";
         SCOPED_TRACE(shown);
-        reset_program();
+        reset_program_state();
         pc::Headless h;
-        CommandLine line(row.args);
+        control_test::CommandLine line(row.args);
         pc::RunResult result = h.run([&] { parse_command_line(line.argc(), line.argv()); });
         EXPECT_EQ(plain(h.out()), row.out);
         EXPECT_EQ(plain(h.err()), row.err);
@@ -157,7 +160,7 @@ TEST(CommandLine, ArgumentsGiveSettingsOrAreRefused) {
 
 // INITMAP writes the template at once, under the name in force when it is met; a bad speed later
 // still leaves the template behind.
-TEST(CommandLine, InitmapWritesTheTemplateUnderTheNameInForce) {
+TEST_F(CommandLine, InitmapWritesTheTemplateUnderTheNameInForce) {
     struct Case {
         std::vector<std::string> args;
         std::string written;     // the file that holds the template afterwards
@@ -171,9 +174,9 @@ TEST(CommandLine, InitmapWritesTheTemplateUnderTheNameInForce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-        reset_program();
+        reset_program_state();
         pc::Headless h;
-        CommandLine line(c.args);
+        control_test::CommandLine line(c.args);
         pc::RunResult result = h.run([&] { parse_command_line(line.argc(), line.argv()); });
         EXPECT_EQ(result.exited ? result.status : -1, c.status);
         const std::string map = h.read_file(c.written);
@@ -185,10 +188,10 @@ TEST(CommandLine, InitmapWritesTheTemplateUnderTheNameInForce) {
 }
 
 // A template that cannot be written ends the program while the command line is read.
-TEST(CommandLine, InitmapIntoAMissingDirectoryIsFatal) {
-    reset_program();
+TEST_F(CommandLine, InitmapIntoAMissingDirectoryIsFatal) {
+    reset_program_state();
     pc::Headless h;
-    CommandLine line({"map:", "nowhere/a.map", "initmap"});
+    control_test::CommandLine line({"map:", "nowhere/a.map", "initmap"});
     pc::RunResult result = h.run([&] { parse_command_line(line.argc(), line.argv()); });
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);

@@ -1,6 +1,6 @@
 // Shared set-up for the program-control tests: a command line built as the system would pass it
-// (writable strings that outlive the run, since settings keep pointers into them), the program's
-// state put back to its start values, and whole runs of the program on the headless PC.
+// (writable strings that outlive the run, since settings keep pointers into them) and whole runs
+// of the program on the headless PC, each on the program's state put back to its start values.
 #pragma once
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/incoming_line.h"
+#include "common/program_state.h"
 #include "common/settings.h"
 #include "console/term_window.h"
 #include "control/program.h"
@@ -52,20 +53,6 @@ class CommandLine {
     std::vector<char*> pointers_;
 };
 
-inline void reset_program() {
-    settings = Settings{};
-    terminal_mode = 0;
-    incoming_line[0] = '\0';
-    quiet = 0;
-    current_sector = 0;
-    memset(map_lines, 0, sizeof map_lines);
-    forget_map_file();
-    map_view = MapPosition{};
-    map_window_open = 0;
-    capturing = 0;
-    save_file = -1;
-}
-
 // The three vectors the program hooks, as they stand now.
 struct Vectors {
     pc::Vector tick = 0;
@@ -89,7 +76,7 @@ struct ProgramRun {
 
 inline ProgramRun run_navigor(pc::Headless& h, CommandLine& line,
                               uint8_t serial_vector = com1_vector) {
-    reset_program();
+    reset_program_state();
     ProgramRun run;
     run.result = h.run([&] {
         run.before = vectors_now(serial_vector);

@@ -18,6 +18,7 @@
 #include "platform/pc/machine.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -61,7 +62,10 @@ const Ending endings[] = {
      [](pc::Headless& h) { h.wait_ms(500).signal(SIGTERM); }},
 };
 
-class EndingTest : public testing::TestWithParam<int> {};
+class EndingTest : public test_support::ProgramAtStartWithParam<int> {};
+
+using Shutdown = test_support::ProgramAtStart;
+using SecondBreak = test_support::ProgramAtStart;
 
 TEST_P(EndingTest, EndsInTheOrderlyShutdownWithTheMapWritten) {
     const Ending& e = endings[GetParam()];
@@ -91,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Shutdown, EndingTest,
 
 // ---- What shutdown closes, puts back and leaves alone.
 
-TEST(Shutdown, ClosesTheCaptureFileThenPutsTheVectorsBackAndLeavesTheModemUp) {
+TEST_F(Shutdown, ClosesTheCaptureFileThenPutsTheVectorsBackAndLeavesTheModemUp) {
     pc::Headless h;
     h.write_file("zn.map", map_as_written);
     // Game mode, capture on, a line from the game, then Esc.
@@ -118,7 +122,7 @@ TEST(Shutdown, ClosesTheCaptureFileThenPutsTheVectorsBackAndLeavesTheModemUp) {
     EXPECT_EQ(h.read_file("zn.map"), map_as_saved);
 }
 
-TEST(Shutdown, InPolledModeThePortIsLeftAlone) {
+TEST_F(Shutdown, InPolledModeThePortIsLeftAlone) {
     pc::Headless h;
     h.write_file("zn.map", map_as_written);
     h.key(ks::esc);
@@ -133,8 +137,8 @@ TEST(Shutdown, InPolledModeThePortIsLeftAlone) {
 
 // A map that cannot be written is the one fatal error of shutdown: no closing message, status
 // 255, and still every vector put back.
-TEST(Shutdown, AMapThatCannotBeWrittenIsFatalWithTheVectorsBack) {
-    reset_program();
+TEST_F(Shutdown, AMapThatCannotBeWrittenIsFatalWithTheVectorsBack) {
+    reset_program_state();
     pc::Headless h;
     Vectors before;
     pc::RunResult result = h.run([&] {
@@ -163,13 +167,13 @@ TEST(Shutdown, AMapThatCannotBeWrittenIsFatalWithTheVectorsBack) {
 
 // What start-up says about the map file comes before the screen is taken, and the screen covers it
 // at once: it is said again after the closing message.
-TEST(Shutdown, MapFileWarningsAreSaidAtStartUpAndAgainAfterTheEnd) {
+TEST_F(Shutdown, MapFileWarningsAreSaidAtStartUpAndAgainAfterTheEnd) {
     pc::Headless h;
     h.write_file("zn.map", map_as_written);
     h.write_file("zn.map.rescue-20240101-000000", "an earlier run's map");
     h.key(ks::esc);
     CommandLine line({});
-    reset_program();
+    reset_program_state();
     pc::RunResult result = h.run([&] { navigor_main(line.argc(), line.argv()); });
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 1);
@@ -184,7 +188,7 @@ TEST(Shutdown, MapFileWarningsAreSaidAtStartUpAndAgainAfterTheEnd) {
 
 // A read-only map: said at start-up; at the end the save fails, and the warning comes again
 // before the fatal error.
-TEST(Shutdown, AReadOnlyMapIsSaidAtStartUpAndEndsInTheFatalError) {
+TEST_F(Shutdown, AReadOnlyMapIsSaidAtStartUpAndEndsInTheFatalError) {
     pc::Headless h;
     h.write_file("zn.map", map_as_written);
     chmod((h.dir() + "/zn.map").c_str(), 0444);
@@ -244,7 +248,7 @@ struct BreakRun {
 // Start-up as far as shutdown needs, then shutdown entered directly (as Esc does) or by a break,
 // with a second break at the n-th request from there (never, for n = 0).
 BreakRun run_shutdown(pc::Headless& h, Entry entry, int n) {
-    reset_program();
+    reset_program_state();
     auto owned = std::make_unique<BreakingLine>();
     BreakingLine* com1 = owned.get();
     h.machine().io().attach(1, std::move(owned));
@@ -272,7 +276,7 @@ BreakRun run_shutdown(pc::Headless& h, Entry entry, int n) {
     return run;
 }
 
-class SecondBreakTest : public testing::TestWithParam<std::tuple<Entry, int>> {};
+class SecondBreakTest : public test_support::ProgramAtStartWithParam<std::tuple<Entry, int>> {};
 
 TEST_P(SecondBreakTest, NoStepRepeatsAndTheMapIsWritten) {
     const auto [entry, n] = GetParam();
@@ -302,7 +306,7 @@ TEST_P(SecondBreakTest, NoStepRepeatsAndTheMapIsWritten) {
 // Enough requests to cover the whole of shutdown, which takes fewer (checked below).
 constexpr int shutdown_requests_covered = 30;
 
-TEST(SecondBreak, ShutdownTakesFewerRequestsThanTheTableCovers) {
+TEST_F(SecondBreak, ShutdownTakesFewerRequestsThanTheTableCovers) {
     pc::Headless h;
     BreakRun run = run_shutdown(h, Entry::esc, 0);
     ASSERT_TRUE(run.result.exited);

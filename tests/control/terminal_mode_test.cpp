@@ -8,12 +8,16 @@
 
 #include "app/line_factory.h"
 #include "control_fixture.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
 using namespace control_test;
 
-TEST(StartUp, BannerForCom2At2400EvenThenTheManualDiallingHint) {
+using StartUp = test_support::ProgramAtStart;
+using TerminalMode = test_support::ProgramAtStart;
+
+TEST_F(StartUp, BannerForCom2At2400EvenThenTheManualDiallingHint) {
     pc::Headless h;
     h.write_file("zn.map", map_as_written);
     CommandLine line({"com2", "2400", "even"});
@@ -43,7 +47,7 @@ TEST(StartUp, BannerForCom2At2400EvenThenTheManualDiallingHint) {
     EXPECT_NE(run.after.brk, run.before.brk);
 }
 
-TEST(StartUp, ParitySuffixAndTheSpeedAsTyped) {
+TEST_F(StartUp, ParitySuffixAndTheSpeedAsTyped) {
     struct Case {
         std::vector<std::string> args;
         std::string line;
@@ -61,7 +65,7 @@ TEST(StartUp, ParitySuffixAndTheSpeedAsTyped) {
     }
 }
 
-TEST(StartUp, ALineThatCannotBeWiredIsFatalWithThePlatformsReason) {
+TEST_F(StartUp, ALineThatCannotBeWiredIsFatalWithThePlatformsReason) {
     pc::Headless h;
     h.use_real_lines(app::make_line);
     h.write_file("zn.map", map_as_written);
@@ -76,7 +80,7 @@ TEST(StartUp, ALineThatCannotBeWiredIsFatalWithThePlatformsReason) {
 }
 
 // Each row is one key in terminal mode: what goes out, and which mode follows.
-TEST(TerminalMode, KeysGoToTheRemoteSideExceptF4AndEsc) {
+TEST_F(TerminalMode, KeysGoToTheRemoteSideExceptF4AndEsc) {
     struct Case {
         uint16_t keystroke;
         std::string sent;
@@ -103,7 +107,7 @@ TEST(TerminalMode, KeysGoToTheRemoteSideExceptF4AndEsc) {
     }
 }
 
-TEST(TerminalMode, ReceivedTextGoesToTheConsoleAndAHeldButtonSendsReturns) {
+TEST_F(TerminalMode, ReceivedTextGoesToTheConsoleAndAHeldButtonSendsReturns) {
     pc::Headless h;
     h.write_file("zn.map", map_as_written);
     h.receive("Hello\r\nthere").wait_ms(100).click(5, 5, pc::mouse_button::right);
@@ -122,7 +126,7 @@ TEST(TerminalMode, ReceivedTextGoesToTheConsoleAndAHeldButtonSendsReturns) {
 // line carries in 100 ms (349.1 frames of 11 bits at 38400 bit/s, 10.9 at 1200) and the two bytes
 // THR and the shift register hold. After the release only THR's byte and the CR of the pass under
 // way may follow.
-TEST(TerminalMode, AHeldButtonSendsReturnsAtTheLineSpeed) {
+TEST_F(TerminalMode, AHeldButtonSendsReturnsAtTheLineSpeed) {
     struct Case {
         const char* speed;
         size_t at_most; // floor(100 ms / frame) + 2
@@ -152,7 +156,7 @@ TEST(TerminalMode, AHeldButtonSendsReturnsAtTheLineSpeed) {
 // waiting for every byte of the line, the key taken with the CR is the one after as many keys as
 // the line has characters: an F1 there goes out as a zero byte, and only the F1 after it reaches
 // game mode and turns capture on.
-TEST(TerminalMode, WelcomeLineSwitchesModesAtItsCarriageReturn) {
+TEST_F(TerminalMode, WelcomeLineSwitchesModesAtItsCarriageReturn) {
     struct Case {
         std::string welcome;
         bool switches;
@@ -194,7 +198,7 @@ const CarrierCase carrier_cases[] = {
     {"TwoCharactersOff", "NO CAXXIER\r\n", false},
 };
 
-class NoCarrierTest : public testing::TestWithParam<int> {};
+class NoCarrierTest : public test_support::ProgramAtStartWithParam<int> {};
 
 TEST_P(NoCarrierTest, EndsTheProgramWithTheMapWritten) {
     const CarrierCase& c = carrier_cases[GetParam()];

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -40,8 +41,10 @@ std::string screen_at(const pc::Headless& h, int row, int col, int count) {
     return h.row_text(0, row).substr(col, count);
 }
 
-TEST(AutoMap, WritesTheMarkAndTheSixNeighboursWhereTheMapDiffers) {
-    reset_program();
+using AutoMap = test_support::ProgramAtStart;
+
+TEST_F(AutoMap, WritesTheMarkAndTheSixNeighboursWhereTheMapDiffers) {
+    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive(display(9, class_3_port, six_warps));
@@ -68,7 +71,7 @@ TEST(AutoMap, WritesTheMarkAndTheSixNeighboursWhereTheMapDiffers) {
     EXPECT_EQ(h.cell(0, 3, 72).attr, 6) << "12 already stood there: not drawn again";
 }
 
-TEST(AutoMap, PortClassGivesTheMark) {
+TEST_F(AutoMap, PortClassGivesTheMark) {
     struct Case {
         const char* port_line;
         char mark; // ' ' for none
@@ -85,7 +88,7 @@ TEST(AutoMap, PortClassGivesTheMark) {
         {"Port   : None", ' '},
     };
     for (const Case& c : cases) {
-        reset_program();
+        reset_program_state();
         set_map(blank_map());
         Session h;
         h.receive(display(9, c.port_line, six_warps));
@@ -96,8 +99,8 @@ TEST(AutoMap, PortClassGivesTheMark) {
     }
 }
 
-TEST(AutoMap, NumberAtTheEndOfItsRowGetsTheMarkOnScreenOnly) {
-    reset_program();
+TEST_F(AutoMap, NumberAtTheEndOfItsRowGetsTheMarkOnScreenOnly) {
+    reset_program_state();
     std::vector<std::string> rows = blank_map();
     rows[20].resize(41); // "  9" is the row's last text, right before its LF
     set_map(rows);
@@ -109,8 +112,8 @@ TEST(AutoMap, NumberAtTheEndOfItsRowGetsTheMarkOnScreenOnly) {
     EXPECT_EQ(screen_at(h, 5, 70, 1), "#");
 }
 
-TEST(AutoMap, FewerThanSixWarpsPlaceNothing) {
-    reset_program();
+TEST_F(AutoMap, FewerThanSixWarpsPlaceNothing) {
+    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive(display(9, class_3_port, "Warps lead to 5, 12, 98, 301, 77"));
@@ -120,8 +123,8 @@ TEST(AutoMap, FewerThanSixWarpsPlaceNothing) {
     for (int row = 0; row < 30; ++row) EXPECT_EQ(map_row(row), expected[row]) << "row " << row;
 }
 
-TEST(AutoMap, MoreThanNineWarpsPlaceTheFirstSix) {
-    reset_program();
+TEST_F(AutoMap, MoreThanNineWarpsPlaceTheFirstSix) {
+    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive(display(9, class_3_port, six_warps + ", 6, 7, 8, 10, 11, 13, 14, 15, 16"));
@@ -130,9 +133,9 @@ TEST(AutoMap, MoreThanNineWarpsPlaceTheFirstSix) {
     EXPECT_EQ(map_row(22).substr(35, 9), " 77   400");
 }
 
-TEST(AutoMap, SkipsNeighboursOutsideTheEditableMap) {
+TEST_F(AutoMap, SkipsNeighboursOutsideTheEditableMap) {
     // Near the top left corner: rows above 1 and columns left of 1 are skipped.
-    reset_program();
+    reset_program_state();
     std::vector<std::string> rows(8, std::string(20, ' '));
     rows[2].replace(4, 3, "  9");
     set_map(rows);
@@ -145,7 +148,7 @@ TEST(AutoMap, SkipsNeighboursOutsideTheEditableMap) {
     EXPECT_EQ(screen_at(h, 5, 61, 3), "   ");
 
     // Near the bottom right corner: rows beyond 150 and columns beyond 170 are skipped.
-    reset_program();
+    reset_program_state();
     std::vector<std::string> far_rows(151, std::string(169, ' '));
     far_rows[150].replace(166, 3, "  9");
     set_map(far_rows);
@@ -160,8 +163,8 @@ TEST(AutoMap, SkipsNeighboursOutsideTheEditableMap) {
     EXPECT_EQ(screen_at(far, 7, 70, 3), "   ") << "direction 6: row 152";
 }
 
-TEST(AutoMap, AutomapOffStillFollowsThePlayer) {
-    reset_program();
+TEST_F(AutoMap, AutomapOffStillFollowsThePlayer) {
+    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive(display(9, class_3_port, six_warps));
@@ -178,8 +181,8 @@ TEST(AutoMap, AutomapOffStillFollowsThePlayer) {
     for (int row = 0; row < 30; ++row) EXPECT_EQ(map_row(row), expected[row]) << "row " << row;
 }
 
-TEST(AutoMap, NoWayThereChangesNothing) {
-    reset_program();
+TEST_F(AutoMap, NoWayThereChangesNothing) {
+    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive("ZN2 Command? m\r\n\r\nYou can't get there from here!\r\n\r\nZN2 Command? ");
@@ -190,8 +193,8 @@ TEST(AutoMap, NoWayThereChangesNothing) {
     for (int row = 0; row < 30; ++row) EXPECT_EQ(map_row(row), expected[row]) << "row " << row;
 }
 
-TEST(AutoMap, SectorMissingFromTheMapOnlySetsTheSector) {
-    reset_program();
+TEST_F(AutoMap, SectorMissingFromTheMapOnlySetsTheSector) {
+    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive(display(77, class_3_port, six_warps));
@@ -201,8 +204,8 @@ TEST(AutoMap, SectorMissingFromTheMapOnlySetsTheSector) {
     for (int row = 0; row < 30; ++row) EXPECT_EQ(map_row(row), expected[row]) << "row " << row;
 }
 
-TEST(AutoMap, CtrlBWhileWaitingForThePortLineStops) {
-    reset_program();
+TEST_F(AutoMap, CtrlBWhileWaitingForThePortLineStops) {
+    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive("ZN2 Command? m\r\n\r\nSector  : 9 in The Void\r\n")

@@ -1,6 +1,5 @@
-// Shared set-up for the game tests: the program's state put back to its start values, the
-// game-mode window, a run with the serial line open as start-up leaves it, and what the terminal
-// window shows or the capture file holds.
+// Shared set-up for the game tests: the game-mode window, a run with the serial line open as
+// start-up leaves it, and what the terminal window shows or the capture file holds.
 #pragma once
 
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "common/incoming_line.h"
+#include "common/program_state.h"
 #include "common/settings.h"
 #include "console/keyboard.h"
 #include "console/mouse.h"
@@ -34,26 +34,6 @@ namespace ks = pc::keystroke;
 struct Session : pc::Headless {
     Session() { wait_ms(50); }
 };
-
-inline void reset_program() {
-    settings = Settings{};
-    terminal_mode = 0;
-    incoming_line[0] = '\0';
-    work_line[0] = '\0';
-    token[0] = '\0';
-    scan_cursor = 0;
-    quiet = 0;
-    current_sector = 0;
-    trade_state = TradeState{};
-    port_trade = PortTrade{};
-    memset(map_lines, 0, sizeof map_lines);
-    map_view = MapPosition{};
-    map_window_open = 0;
-    capturing = 0;
-    save_file = -1;
-    term_last_char = 0;
-    shift_flags = 0;
-}
 
 // Game mode's window as game mode draws it, before the game's text: frame, cursor at row 20.
 inline void open_game_window() {

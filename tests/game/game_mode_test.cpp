@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game_fixture.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -14,8 +15,10 @@ pc::RunResult run_game_mode(pc::Headless& h) {
     return run_online(h, [] { game_mode_loop(); });
 }
 
-TEST(GameMode, EntryDrawsTheFrameTheStatusLineAndTheBanner) {
-    reset_program();
+using GameMode = test_support::ProgramAtStart;
+
+TEST_F(GameMode, EntryDrawsTheFrameTheStatusLineAndTheBanner) {
+    reset_program_state();
     Session h;
     h.receive("Hello from the game");
     pc::RunResult result = run_game_mode(h);
@@ -40,7 +43,7 @@ TEST(GameMode, EntryDrawsTheFrameTheStatusLineAndTheBanner) {
     EXPECT_EQ(h.cell(0, 22, 2).attr, 2) << "the game's text is green";
 }
 
-TEST(GameMode, CommandPromptWithMoveOrDisplayStartsAutoMapping) {
+TEST_F(GameMode, CommandPromptWithMoveOrDisplayStartsAutoMapping) {
     struct Case {
         const char* command_line;
         bool auto_maps;
@@ -49,7 +52,7 @@ TEST(GameMode, CommandPromptWithMoveOrDisplayStartsAutoMapping) {
         {"ZN2 Commend? D\r\n", true}, {"ZN2 Command? L\r\n", false}, {"ZN2 Command? \r\n", false},
     };
     for (const Case& c : cases) {
-        reset_program();
+        reset_program_state();
         Session h;
         h.receive(c.command_line).receive("\r\nSector  : 7 in The Void\r\n");
         run_game_mode(h);
@@ -59,8 +62,8 @@ TEST(GameMode, CommandPromptWithMoveOrDisplayStartsAutoMapping) {
     }
 }
 
-TEST(GameMode, ReturningToEndsGameMode) {
-    reset_program();
+TEST_F(GameMode, ReturningToEndsGameMode) {
+    reset_program_state();
     Session h;
     h.receive("Returning to the main menu\r\nMain menu");
     pc::RunResult result = run_game_mode(h);
@@ -73,9 +76,9 @@ TEST(GameMode, ReturningToEndsGameMode) {
     EXPECT_EQ(h.row_text(0, 0).substr(0, 26), "Returning to the main menu");
 }
 
-TEST(GameMode, NoCarrierEndsTheProgramOnlyOnceASectorIsKnown) {
+TEST_F(GameMode, NoCarrierEndsTheProgramOnlyOnceASectorIsKnown) {
     for (int16_t sector : {0, 5}) {
-        reset_program();
+        reset_program_state();
         current_sector = sector;
         Session h;
         h.receive("NO CARRIER\r\n");
@@ -91,8 +94,8 @@ TEST(GameMode, NoCarrierEndsTheProgramOnlyOnceASectorIsKnown) {
     }
 }
 
-TEST(GameMode, FirstSectorLineOpensTheMapAndSendsTheOpeningCommandOnce) {
-    reset_program();
+TEST_F(GameMode, FirstSectorLineOpensTheMapAndSendsTheOpeningCommandOnce) {
+    reset_program_state();
     set_map({"  1---  2", "", "     7   9"});
     Session h;
     h.receive("Sector  : 7 in The Void\r\nSector  : 9 in Space\r\n");
@@ -107,8 +110,8 @@ TEST(GameMode, FirstSectorLineOpensTheMapAndSendsTheOpeningCommandOnce) {
     EXPECT_EQ(h.cell(0, 5, 69).attr, 14);
 }
 
-TEST(GameMode, SectorLineWithoutANumberReactsAgainNextTime) {
-    reset_program();
+TEST_F(GameMode, SectorLineWithoutANumberReactsAgainNextTime) {
+    reset_program_state();
     Session h;
     h.receive("Sector unknown\r\nSector  : 12\r\nSector  : 13\r\n");
     run_game_mode(h);
@@ -116,8 +119,8 @@ TEST(GameMode, SectorLineWithoutANumberReactsAgainNextTime) {
     EXPECT_EQ(current_sector, 12);
 }
 
-TEST(GameMode, CaptureGoesOnAcrossAChangeOfMode) {
-    reset_program();
+TEST_F(GameMode, CaptureGoesOnAcrossAChangeOfMode) {
+    reset_program_state();
     Session h;
     h.key(ks::f(1))
         .wait_ms(500)
@@ -144,8 +147,8 @@ TEST(GameMode, CaptureGoesOnAcrossAChangeOfMode) {
     EXPECT_EQ(capturing, 0);
 }
 
-TEST(GameMode, StatusLineSaysNotSavingOnEntryWhileCapturing) {
-    reset_program();
+TEST_F(GameMode, StatusLineSaysNotSavingOnEntryWhileCapturing) {
+    reset_program_state();
     Session h;
     h.key(ks::f(1)).wait_ms(500).receive("Returning to the menu\r").wait_ms(2000).receive("x");
     int16_t capturing_in_second_visit = 0;
@@ -159,12 +162,12 @@ TEST(GameMode, StatusLineSaysNotSavingOnEntryWhileCapturing) {
     EXPECT_EQ(h.row_text(0, 0).substr(3, 16), "(F1: Not saving)");
 }
 
-TEST(GameMode, TextArrivingWhileTheProgramWaitsForAKeyIsAllShownInOrder) {
+TEST_F(GameMode, TextArrivingWhileTheProgramWaitsForAKeyIsAllShownInOrder) {
     std::string text;
     for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + " of the long listing\r\n";
     text += "Returning to the menu\r";
     for (uint16_t waiting_key : {ks::ctrl('w'), ks::f(10)}) {
-        reset_program();
+        reset_program_state();
         Session h;
         h.key(ks::f(1))
             .wait_ms(500)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ std::string play(pc::Headless& h, const std::string& dialogue, bool bargain) {
     return h.read_file("zn.sav");
 }
 
-TEST(Haggle, CounterOffersFollowThePortsPrices) {
+using Haggle = test_support::ProgramAtStart;
+
+TEST_F(Haggle, CounterOffersFollowThePortsPrices) {
     struct Case {
         const char* what;
         bool bargain;
@@ -71,7 +74,7 @@ TEST(Haggle, CounterOffersFollowThePortsPrices) {
          2040109464},
     };
     for (const Case& c : cases) {
-        reset_program();
+        reset_program_state();
         Session h;
         play(h, c.dialogue, c.bargain);
         EXPECT_EQ(trade_state.port_offer, c.port_offer) << c.what;
@@ -80,7 +83,7 @@ TEST(Haggle, CounterOffersFollowThePortsPrices) {
     }
 }
 
-TEST(Haggle, ProfitPairsTheLatestSaleWithTheLatestPurchase) {
+TEST_F(Haggle, ProfitPairsTheLatestSaleWithTheLatestPurchase) {
     struct Case {
         std::string dialogue;
         std::string profit_line;
@@ -93,7 +96,7 @@ TEST(Haggle, ProfitPairsTheLatestSaleWithTheLatestPurchase) {
         {port_buys + offer("600") + port_sells + offer("") + accepted, "\r\n[ Profit = $ 600 ]\n"},
     };
     for (const Case& c : cases) {
-        reset_program();
+        reset_program_state();
         Session h;
         std::string shown = play(h, c.dialogue, true);
         EXPECT_NE(shown.find(accepted.substr(0, accepted.size() - 2) + c.profit_line),
@@ -104,7 +107,7 @@ TEST(Haggle, ProfitPairsTheLatestSaleWithTheLatestPurchase) {
 
 // A click at the offer prompt answers with a figure the port can take, or rings the bell and sends
 // nothing: a figure beyond 31 bits, or an offer of 0 or less, is no answer.
-TEST(Haggle, ClicksAtTheOfferPromptSendOnlyFiguresThatFit) {
+TEST_F(Haggle, ClicksAtTheOfferPromptSendOnlyFiguresThatFit) {
     namespace button = pc::mouse_button;
     struct Case {
         const char* what;
@@ -129,7 +132,7 @@ TEST(Haggle, ClicksAtTheOfferPromptSendOnlyFiguresThatFit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        reset_program();
+        reset_program_state();
         settings.bargain = -1;
         Session h;
         h.receive(c.dialogue + "\"Your Offer?\" ").wait_ms(200).click(10, 10, c.button);
@@ -140,15 +143,15 @@ TEST(Haggle, ClicksAtTheOfferPromptSendOnlyFiguresThatFit) {
     }
 }
 
-TEST(Haggle, ProfitOfFiguresAboveSixteenBits) {
-    reset_program();
+TEST_F(Haggle, ProfitOfFiguresAboveSixteenBits) {
+    reset_program_state();
     Session h;
     std::string shown =
         play(h, port_buys + offer("100000") + port_sells + offer("40000") + accepted, true);
     EXPECT_NE(shown.find("[ Profit = $ 60000 ]"), std::string::npos) << shown;
 
     // A price that does not fit is no figure to pair: the bell, and no profit line.
-    reset_program();
+    reset_program_state();
     Session beyond;
     shown =
         play(beyond, port_buys + offer("4294967296") + port_sells + offer("5") + accepted, true);
@@ -156,8 +159,8 @@ TEST(Haggle, ProfitOfFiguresAboveSixteenBits) {
     EXPECT_EQ(beyond.bells(), 1);
 }
 
-TEST(Haggle, OfferLinesRecordTheAnswer) {
-    reset_program();
+TEST_F(Haggle, OfferLinesRecordTheAnswer) {
+    reset_program_state();
     Session h;
     play(h, port_buys + offer("600") + port_sells + offer("no figure"), true);
     EXPECT_EQ(trade_state.sale_price, 600);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/incoming_line.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -18,7 +19,11 @@ std::string line_after(const std::string& bytes) {
     return incoming_line;
 }
 
-TEST(IncomingLine, FollowsTheReceivedStream) {
+using IncomingLine = test_support::ProgramAtStart;
+using PromptMatch = test_support::ProgramAtStart;
+using LineIs = test_support::ProgramAtStart;
+
+TEST_F(IncomingLine, FollowsTheReceivedStream) {
     const std::string eighty(80, 'x');
     struct Case {
         const char* what;
@@ -42,7 +47,7 @@ TEST(IncomingLine, FollowsTheReceivedStream) {
     for (const Case& c : cases) EXPECT_EQ(line_after(c.bytes), c.line) << c.what;
 }
 
-TEST(IncomingLine, NeverHoldsMoreThanEightyCharacters) {
+TEST_F(IncomingLine, NeverHoldsMoreThanEightyCharacters) {
     incoming_line[0] = '\0';
     for (int i = 0; i < 1000; ++i) {
         note_incoming(uint8_t('0' + i % 10));
@@ -50,7 +55,7 @@ TEST(IncomingLine, NeverHoldsMoreThanEightyCharacters) {
     }
 }
 
-TEST(PromptMatch, EqualLengthAndAtMostOneDifference) {
+TEST_F(PromptMatch, EqualLengthAndAtMostOneDifference) {
     struct Case {
         const char* text;
         const char* pattern;
@@ -72,7 +77,7 @@ TEST(PromptMatch, EqualLengthAndAtMostOneDifference) {
     }
 }
 
-TEST(LineIs, ComparesTheLinesBeginning) {
+TEST_F(LineIs, ComparesTheLinesBeginning) {
     struct Case {
         const char* line;
         const char* prompt;

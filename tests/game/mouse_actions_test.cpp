@@ -7,6 +7,7 @@
 
 #include "game/mouse_actions.h"
 #include "game_fixture.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -47,7 +48,9 @@ pc::RunResult run_clicks(pc::Headless& h, const std::string& line, const Click& 
     });
 }
 
-TEST(MouseActions, AnswersByButtonModifierAndPrompt) {
+using MouseActions = test_support::ProgramAtStart;
+
+TEST_F(MouseActions, AnswersByButtonModifierAndPrompt) {
     struct Case {
         const char* what;
         Click click;
@@ -79,7 +82,7 @@ TEST(MouseActions, AnswersByButtonModifierAndPrompt) {
         {"middle at neither prompt", {button::middle}, "Your choice? ", ""},
     };
     for (const Case& c : cases) {
-        reset_program();
+        reset_program_state();
         trade_state.port_offer = 600;
         trade_state.counter_offer = 630;
         Session h;
@@ -89,8 +92,8 @@ TEST(MouseActions, AnswersByButtonModifierAndPrompt) {
     }
 }
 
-TEST(MouseActions, OneCallActsOnEachButtonStillDown) {
-    reset_program();
+TEST_F(MouseActions, OneCallActsOnEachButtonStillDown) {
+    reset_program_state();
     Session h;
     // Both pressed; the left released first: the right is still down when its turn comes.
     h.wait_ms(100).mouse(number_row, on_472, button::left | button::right);
@@ -110,8 +113,8 @@ TEST(MouseActions, OneCallActsOnEachButtonStillDown) {
     EXPECT_EQ(h.sent(), "M 472\rP\r");
 }
 
-TEST(MouseActions, CounterOfferAboveSixteenBitsIsSentWhole) {
-    reset_program();
+TEST_F(MouseActions, CounterOfferAboveSixteenBitsIsSentWhole) {
+    reset_program_state();
     trade_state.port_offer = 32767;
     trade_state.counter_offer = 34405;
     Session h;
@@ -121,15 +124,15 @@ TEST(MouseActions, CounterOfferAboveSixteenBitsIsSentWhole) {
 
 // The button that opened the full map is still down when its wait begins; the map stays until a
 // key or a right press that begins after it is shown, and that press sends nothing.
-TEST(MouseActions, ShiftWithTheRightButtonShowsTheFullMap) {
-    reset_program();
+TEST_F(MouseActions, ShiftWithTheRightButtonShowsTheFullMap) {
+    reset_program_state();
     Session h;
     run_clicks(h, command, {button::right, shift::left_shift});
     EXPECT_EQ(h.sent(), "");
     EXPECT_EQ(h.cell(1, 0, 0).ch, 201) << "page 1 was drawn";
     EXPECT_EQ(h.shown_page(), 1) << "and stays after the click that opened it";
 
-    reset_program();
+    reset_program_state();
     Session again;
     again.wait_ms(100).click(number_row, on_472, button::right, shift::left_shift);
     again.wait_ms(200).click(number_row, on_472, button::right);
@@ -142,7 +145,7 @@ TEST(MouseActions, ShiftWithTheRightButtonShowsTheFullMap) {
     EXPECT_EQ(again.sent(), "") << "and is no answer at the command prompt";
 }
 
-TEST(MouseActions, MiddleAtNeitherPromptPrintsOnlyTheHeading) {
+TEST_F(MouseActions, MiddleAtNeitherPromptPrintsOnlyTheHeading) {
     struct Case {
         uint8_t shift;
         std::vector<std::string> shown;
@@ -155,7 +158,7 @@ TEST(MouseActions, MiddleAtNeitherPromptPrintsOnlyTheHeading) {
           "------      ---   ---   ---       ---   ---   ---"}},
     };
     for (const Case& c : cases) {
-        reset_program();
+        reset_program_state();
         Session h;
         run_clicks(h, "Your choice? ", {button::middle, c.shift});
         std::vector<std::string> lines = window_lines(h);
@@ -173,8 +176,8 @@ void script_computer(pc::Headless& h) {
     h.reply_to("x\r", "x\r\n\r\nZN2 Command? ");
 }
 
-TEST(MouseActions, ShiftMiddleAtTheCommandPromptFetchesThePortReport) {
-    reset_program();
+TEST_F(MouseActions, ShiftMiddleAtTheCommandPromptFetchesThePortReport) {
+    reset_program_state();
     Session h;
     script_computer(h);
     h.reply_to("472\r",
@@ -196,7 +199,7 @@ TEST(MouseActions, ShiftMiddleAtTheCommandPromptFetchesThePortReport) {
     EXPECT_NE(quiet, 0) << "left set after leaving the computer";
 }
 
-TEST(MouseActions, MiddleScansAndLeavesTheComputerAlsoWhenAlreadyInIt) {
+TEST_F(MouseActions, MiddleScansAndLeavesTheComputerAlsoWhenAlreadyInIt) {
     struct Case {
         std::string line;
         std::string sent;
@@ -205,7 +208,7 @@ TEST(MouseActions, MiddleScansAndLeavesTheComputerAlsoWhenAlreadyInIt) {
         {computer, "S\r472\rx\r"},
     };
     for (const Case& c : cases) {
-        reset_program();
+        reset_program_state();
         Session h;
         script_computer(h);
         h.reply_to("472\r", "472\r\n\r\nSector  : 472 in The Void\r\nPort   None\r\n"
@@ -222,8 +225,8 @@ TEST(MouseActions, MiddleScansAndLeavesTheComputerAlsoWhenAlreadyInIt) {
     }
 }
 
-TEST(MouseActions, ComputerOutOfOrderSendsNoQuery) {
-    reset_program();
+TEST_F(MouseActions, ComputerOutOfOrderSendsNoQuery) {
+    reset_program_state();
     Session h;
     h.reply_to("c\r", "c\r\n** I'm Sorry, my computer banks have malfunctioned **\r\n");
     run_clicks(h, command, {button::middle});

@@ -4,13 +4,18 @@
 
 #include "game/pumps.h"
 #include "game_fixture.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
 using namespace game_test;
 
-TEST(WaitForPrompt, HoldsAsThePromptsLastCharacterArrives) {
-    reset_program();
+using WaitForPrompt = test_support::ProgramAtStart;
+using ReadReplyLine = test_support::ProgramAtStart;
+using PumpOnce = test_support::ProgramAtStart;
+
+TEST_F(WaitForPrompt, HoldsAsThePromptsLastCharacterArrives) {
+    reset_program_state();
     Session h;
     h.receive("Sector 5 Port \r\nPort   : Alpha, class 3\r\n");
     int16_t found = 0;
@@ -30,8 +35,8 @@ TEST(WaitForPrompt, HoldsAsThePromptsLastCharacterArrives) {
               (std::vector<std::string>{"Sector 5 Port", "Port   : Alpha, class 3"}));
 }
 
-TEST(WaitForPrompt, ToleratesOneGarbledCharacter) {
-    reset_program();
+TEST_F(WaitForPrompt, ToleratesOneGarbledCharacter) {
+    reset_program_state();
     Session h;
     h.receive("Wxrps lead to 5");
     int16_t found = 0;
@@ -42,8 +47,8 @@ TEST(WaitForPrompt, ToleratesOneGarbledCharacter) {
     EXPECT_EQ(found, -1);
 }
 
-TEST(WaitForPrompt, QuietTakesTheTextWithoutShowingIt) {
-    reset_program();
+TEST_F(WaitForPrompt, QuietTakesTheTextWithoutShowingIt) {
+    reset_program_state();
     Session h;
     h.receive("lots of text\r\nComputer Operation? ");
     run_online(h, [&] {
@@ -54,7 +59,7 @@ TEST(WaitForPrompt, QuietTakesTheTextWithoutShowingIt) {
     EXPECT_TRUE(window_lines(h).empty());
 }
 
-TEST(WaitForPrompt, CtrlBShowsTheLineAndGivesUp) {
+TEST_F(WaitForPrompt, CtrlBShowsTheLineAndGivesUp) {
     struct Case {
         int16_t quiet;
         std::vector<std::string> shown;
@@ -63,7 +68,7 @@ TEST(WaitForPrompt, CtrlBShowsTheLineAndGivesUp) {
         {-1, {"Half a li"}},
     };
     for (const Case& c : cases) {
-        reset_program();
+        reset_program_state();
         Session h;
         h.receive("Half a li").wait_ms(2000).key(ks::ctrl('b'));
         int16_t found = 1;
@@ -78,8 +83,8 @@ TEST(WaitForPrompt, CtrlBShowsTheLineAndGivesUp) {
     }
 }
 
-TEST(WaitForPrompt, OtherKeysAreCommandKeys) {
-    reset_program();
+TEST_F(WaitForPrompt, OtherKeysAreCommandKeys) {
+    reset_program_state();
     Session h;
     h.type("ab").key(ks::f(7)).wait_ms(2000).receive("Port ");
     run_online(h, [&] {
@@ -89,8 +94,8 @@ TEST(WaitForPrompt, OtherKeysAreCommandKeys) {
     EXPECT_EQ(h.sent(), std::string("ab\0", 3)) << "typed to the game, F7 as a zero byte";
 }
 
-TEST(ReadReplyLine, TakesTheLineWithoutItsCr) {
-    reset_program();
+TEST_F(ReadReplyLine, TakesTheLineWithoutItsCr) {
+    reset_program_state();
     Session h;
     h.receive("Sector  : 512 in Void\r\n");
     int16_t ended = 0;
@@ -106,8 +111,8 @@ TEST(ReadReplyLine, TakesTheLineWithoutItsCr) {
     EXPECT_EQ(h.cursor_col(0), 2) << "the CR is echoed";
 }
 
-TEST(ReadReplyLine, KeysGoToTheGameAsTheyAre) {
-    reset_program();
+TEST_F(ReadReplyLine, KeysGoToTheGameAsTheyAre) {
+    reset_program_state();
     Session h;
     h.type("a").key(ks::up).key(ks::esc).key(ks::f(1)).wait_ms(2000).receive("done\r");
     run_online(h, [&] {
@@ -118,8 +123,8 @@ TEST(ReadReplyLine, KeysGoToTheGameAsTheyAre) {
     EXPECT_EQ(capturing, 0);
 }
 
-TEST(ReadReplyLine, CtrlBLeavesTheWorkLineAsItWas) {
-    reset_program();
+TEST_F(ReadReplyLine, CtrlBLeavesTheWorkLineAsItWas) {
+    reset_program_state();
     Session h;
     h.receive("partial").wait_ms(2000).key(ks::ctrl('b'));
     int16_t ended = 1;
@@ -136,8 +141,8 @@ TEST(ReadReplyLine, CtrlBLeavesTheWorkLineAsItWas) {
     EXPECT_EQ(window_lines(h), std::vector<std::string>{"partial"}) << "shown once, by the echo";
 }
 
-TEST(PumpOnce, OneByteAndOneKeyAPass) {
-    reset_program();
+TEST_F(PumpOnce, OneByteAndOneKeyAPass) {
+    reset_program_state();
     Session h;
     h.receive("ab").type("x");
     std::vector<std::string> lines;
@@ -156,8 +161,8 @@ TEST(PumpOnce, OneByteAndOneKeyAPass) {
     EXPECT_EQ(h.sent(), "x");
 }
 
-TEST(PumpOnce, CtrlBIsReported) {
-    reset_program();
+TEST_F(PumpOnce, CtrlBIsReported) {
+    reset_program_state();
     Session h;
     h.key(ks::ctrl('b'));
     int16_t result = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game_fixture.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -32,7 +33,13 @@ Figures figures() {
             t.buy_ore,  t.buy_organics,  t.buy_equipment};
 }
 
-TEST(PortReportLine, ReadsTheReportIntoTheSummary) {
+using PortReportLine = test_support::ProgramAtStart;
+using PortReport = test_support::ProgramAtStart;
+using ScanSector = test_support::ProgramAtStart;
+using EnterComputer = test_support::ProgramAtStart;
+using LeaveComputer = test_support::ProgramAtStart;
+
+TEST_F(PortReportLine, ReadsTheReportIntoTheSummary) {
     struct Case {
         const char* what;
         Figures before;
@@ -75,7 +82,7 @@ TEST(PortReportLine, ReadsTheReportIntoTheSummary) {
          {7, 7, 7, 7, 7, 7}},
     };
     for (const Case& c : cases) {
-        reset_program();
+        reset_program_state();
         const Figures& b = c.before;
         port_trade = {b.sell_ore, b.sell_organics, b.sell_equipment,
                       b.buy_ore,  b.buy_organics,  b.buy_equipment,
@@ -87,8 +94,8 @@ TEST(PortReportLine, ReadsTheReportIntoTheSummary) {
     }
 }
 
-TEST(PortReportLine, OneCharacterWordShowsTheWholeLine) {
-    reset_program();
+TEST_F(PortReportLine, OneCharacterWordShowsTheWholeLine) {
+    reset_program_state();
     Session h;
     std::string shown = captured(h, [] { parse_lines({"I have no port to report", "x y"}, 7); });
     EXPECT_EQ(shown, "Sector:    7 I have no port to report\nSector:    7 x y\n");
@@ -100,8 +107,8 @@ void script_port_report(pc::Headless& h, const std::string& report) {
     h.reply_to("42\r", "42\r\n\r\n" + report + computer_prompt_text);
 }
 
-TEST(PortReport, DigestOfAReport) {
-    reset_program();
+TEST_F(PortReport, DigestOfAReport) {
+    reset_program_state();
     Session h;
     script_port_report(h, "Commerce report for Alpha: 12:30:01 PM\r\n\r\n"
                           "Note: Computer Operation? is busy\r\n"
@@ -117,9 +124,9 @@ TEST(PortReport, DigestOfAReport) {
     EXPECT_STREQ(incoming_line, "Computer Operation? ");
 }
 
-TEST(PortReport, CtrlBEndsEitherWait) {
+TEST_F(PortReport, CtrlBEndsEitherWait) {
     // While waiting for the port prompt.
-    reset_program();
+    reset_program_state();
     Session h;
     h.wait_ms(2000).key(ks::ctrl('b'));
     std::string shown = captured(h, [] {
@@ -130,7 +137,7 @@ TEST(PortReport, CtrlBEndsEitherWait) {
     EXPECT_EQ(shown, "");
 
     // While the report arrives: the line so far is shown twice.
-    reset_program();
+    reset_program_state();
     Session during;
     during.reply_to("P\r", "What sector number is the port in? ");
     during.reply_to("42\r", "\r\nCommerce rep");
@@ -155,8 +162,8 @@ std::string run_scan(pc::Headless& h) {
     });
 }
 
-TEST(ScanSector, DigestShowsTheLinesThatSaySomething) {
-    reset_program();
+TEST_F(ScanSector, DigestShowsTheLinesThatSaySomething) {
+    reset_program_state();
     Session h;
     script_scan(h, "Sector  : 472 in The Void\r\nPort   None\r\n   None\r\nPort   None.\r\n\r\n"
                    "Other Ships\r\n*NOTE* New command letters\r\nFighters defending sector\r\n"
@@ -169,30 +176,30 @@ TEST(ScanSector, DigestShowsTheLinesThatSaySomething) {
               "Sector  : 472 in The Void... Port   None.\nBeacon: Computer Operation? here\n");
 }
 
-TEST(ScanSector, RefusalEndsAtOnce) {
-    reset_program();
+TEST_F(ScanSector, RefusalEndsAtOnce) {
+    reset_program_state();
     Session h;
     script_scan(h, "You don't have a long range scanner!\r\n" + computer_prompt_text);
     EXPECT_EQ(run_scan(h), "");
 }
 
-TEST(ScanSector, SectorLineWithoutANumberEndsAfterShowingIt) {
-    reset_program();
+TEST_F(ScanSector, SectorLineWithoutANumberEndsAfterShowingIt) {
+    reset_program_state();
     Session h;
     script_scan(h, "Sector  : unknown\r\nPort   : Beta\r\n" + computer_prompt_text);
     EXPECT_EQ(run_scan(h), "Sector  : unknown");
 }
 
-TEST(ScanSector, CtrlBWhileWaitingForTheScanPromptGivesUp) {
-    reset_program();
+TEST_F(ScanSector, CtrlBWhileWaitingForTheScanPromptGivesUp) {
+    reset_program_state();
     Session h;
     h.wait_ms(2000).key(ks::ctrl('b'));
     EXPECT_EQ(run_scan(h), "");
     EXPECT_EQ(h.sent(), "S\r");
 }
 
-TEST(ScanSector, KeysWhileWaitingForTheAnswerGoToTheGame) {
-    reset_program();
+TEST_F(ScanSector, KeysWhileWaitingForTheAnswerGoToTheGame) {
+    reset_program_state();
     Session h;
     h.reply_to("S\r", "Scan which sector? ");
     h.wait_ms(2000).key(ks::ctrl('b')).type("a").wait_ms(2000).receive("You can't.\r\n");
@@ -201,8 +208,8 @@ TEST(ScanSector, KeysWhileWaitingForTheAnswerGoToTheGame) {
                         "a");
 }
 
-TEST(ScanSector, EscWhileWaitingForTheAnswerEndsTheProgram) {
-    reset_program();
+TEST_F(ScanSector, EscWhileWaitingForTheAnswerEndsTheProgram) {
+    reset_program_state();
     Session h;
     h.reply_to("S\r", "Scan which sector? ");
     h.wait_ms(2000).key(ks::esc);
@@ -215,15 +222,15 @@ TEST(ScanSector, EscWhileWaitingForTheAnswerEndsTheProgram) {
     EXPECT_EQ(result.status, 1);
 }
 
-TEST(ScanSector, CtrlBDuringTheScanShowsTheLineTwice) {
-    reset_program();
+TEST_F(ScanSector, CtrlBDuringTheScanShowsTheLineTwice) {
+    reset_program_state();
     Session h;
     script_scan(h, "Sector  : 472 in The Void\r\nWarps to Sec");
     h.wait_ms(3000).key(ks::ctrl('b'));
     EXPECT_EQ(run_scan(h), "Sector  : 472 in The Void... Warps to SecWarps to Sec");
 }
 
-TEST(EnterComputer, AnswersAndFailures) {
+TEST_F(EnterComputer, AnswersAndFailures) {
     struct Case {
         const char* what;
         std::string answer;
@@ -236,7 +243,7 @@ TEST(EnterComputer, AnswersAndFailures) {
          "** I'm Sorry, my computer banks have malfunctioned **\r"},
     };
     for (const Case& c : cases) {
-        reset_program();
+        reset_program_state();
         Session h;
         h.reply_to("c\r", c.answer);
         int16_t entered = 1;
@@ -247,8 +254,8 @@ TEST(EnterComputer, AnswersAndFailures) {
     }
 }
 
-TEST(EnterComputer, KeysWhileWaiting) {
-    reset_program();
+TEST_F(EnterComputer, KeysWhileWaiting) {
+    reset_program_state();
     Session h;
     h.wait_ms(2000).type("a").key(ks::f(1)).wait_ms(2000).key(ks::ctrl('b'));
     int16_t entered = 1;
@@ -257,7 +264,7 @@ TEST(EnterComputer, KeysWhileWaiting) {
     EXPECT_EQ(h.sent(), std::string("c\ra\0", 4)) << "other keys go to the game";
     EXPECT_EQ(shown, "");
 
-    reset_program();
+    reset_program_state();
     Session esc;
     esc.wait_ms(2000).key(ks::esc);
     pc::RunResult result = run_online(esc, [] { enter_computer(); });
@@ -266,8 +273,8 @@ TEST(EnterComputer, KeysWhileWaiting) {
     EXPECT_NE(esc.out().find("*** PROGRAM TERMINATED ***"), std::string::npos);
 }
 
-TEST(LeaveComputer, ShowsTheCommandPromptThatArrivedUnechoed) {
-    reset_program();
+TEST_F(LeaveComputer, ShowsTheCommandPromptThatArrivedUnechoed) {
+    reset_program_state();
     Session h;
     h.reply_to("x\r", "x\r\n\r\n<Computer deactivated>\r\n\r\nZN2 Command? ");
     std::string shown = captured(h, [] {

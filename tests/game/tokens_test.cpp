@@ -9,6 +9,7 @@
 #include "common/tokens.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -32,7 +33,10 @@ std::vector<std::string> tokens_of(const std::string& line, Kind kind) {
 
 using Tokens = std::vector<std::string>;
 
-TEST(Scanner, NumbersAreRunsOfDigits) {
+using Scanner = test_support::ProgramAtStart;
+using MapLineReader = test_support::ProgramAtStart;
+
+TEST_F(Scanner, NumbersAreRunsOfDigits) {
     struct Case {
         std::string line;
         Tokens numbers;
@@ -49,7 +53,7 @@ TEST(Scanner, NumbersAreRunsOfDigits) {
     for (const Case& c : cases) EXPECT_EQ(tokens_of(c.line, number), c.numbers) << c.line;
 }
 
-TEST(Scanner, WordsAreRunsBetweenSeparators) {
+TEST_F(Scanner, WordsAreRunsBetweenSeparators) {
     struct Case {
         std::string line;
         Tokens words;
@@ -61,7 +65,7 @@ TEST(Scanner, WordsAreRunsBetweenSeparators) {
     for (const Case& c : cases) EXPECT_EQ(tokens_of(c.line, word), c.words) << c.line;
 }
 
-TEST(Scanner, StopsOnTheLineEnd) {
+TEST_F(Scanner, StopsOnTheLineEnd) {
     scan("Sector  : 512 in");
     ASSERT_TRUE(next_number_token());
     EXPECT_STREQ(token, "512");
@@ -80,7 +84,7 @@ TEST(Scanner, StopsOnTheLineEnd) {
     EXPECT_STREQ(token, "3");
 }
 
-TEST(Scanner, CutsLongRunsButPassesThemWhole) {
+TEST_F(Scanner, CutsLongRunsButPassesThemWhole) {
     scan(std::string(150, '7') + " 42");
     ASSERT_TRUE(next_number_token());
     EXPECT_EQ(std::string(token), std::string(99, '7'));
@@ -94,14 +98,14 @@ TEST(Scanner, CutsLongRunsButPassesThemWhole) {
     EXPECT_FALSE(next_word_token());
 }
 
-TEST(Scanner, SeparatorsAreNulTabLfBlankAndComma) {
+TEST_F(Scanner, SeparatorsAreNulTabLfBlankAndComma) {
     for (int ch = 0; ch < 256; ++ch) {
         bool separator = ch == 0 || ch == 9 || ch == 10 || ch == 32 || ch == 44;
         EXPECT_EQ(is_separator(uint8_t(ch)), separator ? -1 : 0) << ch;
     }
 }
 
-TEST(Scanner, TokenValueIsSixteenBit) {
+TEST_F(Scanner, TokenValueIsSixteenBit) {
     struct Case {
         const char* digits;
         int16_t value;
@@ -115,7 +119,7 @@ TEST(Scanner, TokenValueIsSixteenBit) {
     }
 }
 
-TEST(MapLineReader, ReadsOneTextLineAtATime) {
+TEST_F(MapLineReader, ReadsOneTextLineAtATime) {
     pc::Headless h;
     const std::string long_line(250, 'L');
     h.write_file("zn.map", "first\r\nsecond\n" + long_line + "\nlast\x1A" + "after");

@@ -14,6 +14,7 @@
 #include "map/map_view.h"
 #include "map_fixture.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program_at_start.h"
 
 using map_test::Rows;
 
@@ -91,10 +92,12 @@ std::string run_query(pc::Headless& h, const std::function<void()>& before) {
     return h.read_file("zn.sav");
 }
 
-TEST(DistanceQuery, SaysWhereTheSectorLiesAndCentresTheWindowOnIt) {
+using DistanceQuery = test_support::ProgramAtStart;
+
+TEST_F(DistanceQuery, SaysWhereTheSectorLiesAndCentresTheWindowOnIt) {
     for (const QueryCase& c : query_cases) {
         SCOPED_TRACE(c.name);
-        map_test::reset_map_globals();
+        reset_program_state();
         map_test::set_map(distance_map());
         current_sector = c.current;
         strcpy(incoming_line, "ZN2 Command? ");
@@ -113,8 +116,8 @@ TEST(DistanceQuery, SaysWhereTheSectorLiesAndCentresTheWindowOnIt) {
     }
 }
 
-TEST(DistanceQuery, WithTheWindowClosedOnlyAnswers) {
-    map_test::reset_map_globals();
+TEST_F(DistanceQuery, WithTheWindowClosedOnlyAnswers) {
+    reset_program_state();
     map_test::set_map(distance_map());
     current_sector = 100;
     incoming_line[0] = '\0';
@@ -128,8 +131,8 @@ TEST(DistanceQuery, WithTheWindowClosedOnlyAnswers) {
     EXPECT_EQ(h.cell(0, 5, 69).ch, ' ');
 }
 
-TEST(DistanceQuery, NotFoundLeavesTheWindowAsItWas) {
-    map_test::reset_map_globals();
+TEST_F(DistanceQuery, NotFoundLeavesTheWindowAsItWas) {
+    reset_program_state();
     map_test::set_map(distance_map());
     current_sector = 100;
     incoming_line[0] = '\0';

@@ -11,6 +11,7 @@
 #include "map/map_view.h"
 #include "map_fixture.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program_at_start.h"
 
 using map_test::row_of;
 using map_test::Rows;
@@ -126,10 +127,12 @@ const EditorCase editor_cases[] = {
      {}},
 };
 
-TEST(MapEditor, KeystrokesEditTheMapInPlace) {
+using MapEditor = test_support::ProgramAtStart;
+
+TEST_F(MapEditor, KeystrokesEditTheMapInPlace) {
     for (const EditorCase& c : editor_cases) {
         SCOPED_TRACE(c.name);
-        map_test::reset_map_globals();
+        reset_program_state();
         const Rows before = editor_map();
         map_test::set_map(before);
         pc::Headless h;
@@ -156,8 +159,8 @@ TEST(MapEditor, KeystrokesEditTheMapInPlace) {
     }
 }
 
-TEST(MapEditor, TypedCharactersShowInLightCyanAndTheWindowIsNotRedrawnOnLeaving) {
-    map_test::reset_map_globals();
+TEST_F(MapEditor, TypedCharactersShowInLightCyanAndTheWindowIsNotRedrawnOnLeaving) {
+    reset_program_state();
     map_test::set_map(editor_map());
     pc::Headless h;
     h.key(ks::of('Q')).key(ks::right).key(ks::of('R')).key(ks::enter);
@@ -177,7 +180,7 @@ TEST(MapEditor, TypedCharactersShowInLightCyanAndTheWindowIsNotRedrawnOnLeaving)
     EXPECT_EQ(h.cell(0, 5, 70).attr, 6);
 }
 
-TEST(MapEditor, LeavesOnEscEnterF2AndTheRightButton) {
+TEST_F(MapEditor, LeavesOnEscEnterF2AndTheRightButton) {
     const struct {
         const char* name;
         bool right_button;
@@ -190,7 +193,7 @@ TEST(MapEditor, LeavesOnEscEnterF2AndTheRightButton) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        map_test::reset_map_globals();
+        reset_program_state();
         const Rows before = editor_map();
         map_test::set_map(before);
         pc::Headless h;
@@ -216,10 +219,10 @@ TEST(MapEditor, LeavesOnEscEnterF2AndTheRightButton) {
     }
 }
 
-TEST(MapEditor, DoesNothingWithTheWindowClosedOrNeverCentred) {
+TEST_F(MapEditor, DoesNothingWithTheWindowClosedOrNeverCentred) {
     for (bool open : {false, true}) {
         SCOPED_TRACE(open ? "open, never centred" : "closed");
-        map_test::reset_map_globals();
+        reset_program_state();
         const Rows before = editor_map();
         map_test::set_map(before);
         pc::Headless h;
@@ -247,8 +250,8 @@ Rows steering_map() {
     return rows;
 }
 
-TEST(MapEditor, HeldLeftButtonSteersRowsFirstThenColumns) {
-    map_test::reset_map_globals();
+TEST_F(MapEditor, HeldLeftButtonSteersRowsFirstThenColumns) {
+    reset_program_state();
     map_test::set_map(steering_map());
     pc::Headless h;
     // From screen (5, 69) to the pointer two rows up and two columns right.
@@ -269,8 +272,8 @@ TEST(MapEditor, HeldLeftButtonSteersRowsFirstThenColumns) {
 // key typed meanwhile is overridden by the steering and lost.
 // The left press that opened the editor (with Shift or Alt) is still held when it starts: it does
 // not steer, wherever the pointer is; a press begun afterwards does.
-TEST(MapEditor, OnlyALeftPressBegunInTheEditorSteers) {
-    map_test::reset_map_globals();
+TEST_F(MapEditor, OnlyALeftPressBegunInTheEditorSteers) {
+    reset_program_state();
     map_test::set_map(steering_map());
     pc::Headless h;
     // Held from the start, far below and left of the map window; then released, Z typed.
@@ -292,8 +295,8 @@ TEST(MapEditor, OnlyALeftPressBegunInTheEditorSteers) {
     EXPECT_EQ(h.bells(), 0);
 }
 
-TEST(MapEditor, HeldLeftButtonWhileUpIsRefusedDoesNotMoveAndKeysAreLost) {
-    map_test::reset_map_globals();
+TEST_F(MapEditor, HeldLeftButtonWhileUpIsRefusedDoesNotMoveAndKeysAreLost) {
+    reset_program_state();
     map_test::set_map(steering_map());
     pc::Headless h;
     // The pointer up and to the right of (5, 12): Up into row 4 is refused at column 12.
@@ -311,8 +314,8 @@ TEST(MapEditor, HeldLeftButtonWhileUpIsRefusedDoesNotMoveAndKeysAreLost) {
     EXPECT_EQ(h.bells(), 0);
 }
 
-TEST(MapEditor, HeldLeftButtonWhileDownIsRefusedRingsOnEveryPass) {
-    map_test::reset_map_globals();
+TEST_F(MapEditor, HeldLeftButtonWhileDownIsRefusedRingsOnEveryPass) {
+    reset_program_state();
     map_test::set_map(steering_map());
     pc::Headless h;
     // Row 8 is beyond the map: Down from row 7 is refused with the bell.

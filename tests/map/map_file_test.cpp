@@ -13,6 +13,7 @@
 #include "map/sector_lookup.h"
 #include "map_fixture.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program_at_start.h"
 
 using map_test::row_of;
 using map_test::Rows;
@@ -65,10 +66,13 @@ const LoadCase load_cases[] = {
     {"151 lines", lines_of(151, "x\n"), Rows(151, "x\n"), lines_of(151, "x\r\n")},
 };
 
-TEST(MapFile, LoadsRowsAndWritesThemBack) {
+using MapFile = test_support::ProgramAtStart;
+using MapTemplate = test_support::ProgramAtStart;
+
+TEST_F(MapFile, LoadsRowsAndWritesThemBack) {
     for (const LoadCase& c : load_cases) {
         SCOPED_TRACE(c.name);
-        map_test::reset_map_globals();
+        reset_program_state();
         pc::Headless h;
         h.write_file("zn.map", c.file);
         pc::RunResult result = h.run([] { load_map(); });
@@ -101,10 +105,10 @@ const RefusedCase refused_cases[] = {
      "zn.map holds a NUL byte in line 1: not a map file"},
 };
 
-TEST(MapFile, RefusesMapsBeyondTheLimits) {
+TEST_F(MapFile, RefusesMapsBeyondTheLimits) {
     for (const RefusedCase& c : refused_cases) {
         SCOPED_TRACE(c.name);
-        map_test::reset_map_globals();
+        reset_program_state();
         pc::Headless h;
         h.write_file("zn.map", c.file);
         pc::RunResult result = h.run([] { load_map(); });
@@ -122,7 +126,7 @@ struct QuestionCase {
     std::string final_name; // the name the map was loaded from
 };
 
-TEST(MapFile, AsksForAnotherNameUntilAFileOpens) {
+TEST_F(MapFile, AsksForAnotherNameUntilAFileOpens) {
     const QuestionCase cases[] = {
         {"a second name", "other.map\n", 1, "other.map"},
         {"CR LF after the name", "other.map\r\n", 1, "other.map"},
@@ -133,7 +137,7 @@ TEST(MapFile, AsksForAnotherNameUntilAFileOpens) {
     };
     for (const QuestionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        map_test::reset_map_globals();
+        reset_program_state();
         pc::Headless h;
         h.write_file("other.map", "  7\r\n");
         h.stdin_text(c.stdin_text);
@@ -152,12 +156,12 @@ TEST(MapFile, AsksForAnotherNameUntilAFileOpens) {
     }
 }
 
-TEST(MapFile, EndOfInputWhileAskingIsAFatalErrorNamingTheFile) {
+TEST_F(MapFile, EndOfInputWhileAskingIsAFatalErrorNamingTheFile) {
     const std::string inputs[] = {"", "none.map\n"};
     const std::string missing[] = {"zn.map", "none.map"};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(inputs[i]);
-        map_test::reset_map_globals();
+        reset_program_state();
         pc::Headless h;
         h.stdin_text(inputs[i]);
         pc::RunResult result = h.run([] { load_map(); });
@@ -168,8 +172,8 @@ TEST(MapFile, EndOfInputWhileAskingIsAFatalErrorNamingTheFile) {
     }
 }
 
-TEST(MapFile, SaveReplacesTheWholeFileAndLeavesNothingBehind) {
-    map_test::reset_map_globals();
+TEST_F(MapFile, SaveReplacesTheWholeFileAndLeavesNothingBehind) {
+    reset_program_state();
     map_test::set_map({"  1\n", "|---|\n"});
     pc::Headless h;
     h.write_file("zn.map", lines_of(150, std::string(100, 'o') + "\r\n"));
@@ -184,8 +188,8 @@ TEST(MapFile, SaveReplacesTheWholeFileAndLeavesNothingBehind) {
 
 // A failed save never loses the session's map: the fatal error keeps its line, and a second one
 // names the rescue file that holds the map, beside it or in the home folder.
-TEST(MapFile, SaveThatCannotReplaceTheFileIsFatalAndKeepsWhatWasThere) {
-    map_test::reset_map_globals();
+TEST_F(MapFile, SaveThatCannotReplaceTheFileIsFatalAndKeepsWhatWasThere) {
+    reset_program_state();
     map_test::set_map({"new\n"});
     pc::Headless h;
     h.wall_clock(map_test::rescue_clock());
@@ -205,8 +209,8 @@ TEST(MapFile, SaveThatCannotReplaceTheFileIsFatalAndKeepsWhatWasThere) {
 // A full disk, as a file size limit (which binds the superuser too): the new map cannot be
 // written whole, so the old one must stay as it was and no partial file may be left; no rescue
 // file can be written either, and the error says so.
-TEST(MapFile, SaveOnAFullDiskIsFatalAndKeepsTheOldMap) {
-    map_test::reset_map_globals();
+TEST_F(MapFile, SaveOnAFullDiskIsFatalAndKeepsTheOldMap) {
+    reset_program_state();
     map_test::set_map(Rows(150, row_of(160, '-')));
     pc::Headless h;
     const std::string old_map = lines_of(3, "old map line\r\n");
@@ -231,8 +235,8 @@ TEST(MapFile, SaveOnAFullDiskIsFatalAndKeepsTheOldMap) {
     EXPECT_TRUE(std::filesystem::is_empty(h.home_dir()));
 }
 
-TEST(MapFile, SaveWithoutADirectoryIsFatalAndRescuesTheMapInTheHomeFolder) {
-    map_test::reset_map_globals();
+TEST_F(MapFile, SaveWithoutADirectoryIsFatalAndRescuesTheMapInTheHomeFolder) {
+    reset_program_state();
     map_test::set_map({"new\n"});
     strcpy(settings.map_file_name, "nowhere/zn.map");
     pc::Headless h;
@@ -276,8 +280,8 @@ std::string expected_template() {
     return text + border + "\r\n";
 }
 
-TEST(MapTemplate, IsWrittenByteForByteAndLoadsAsAnEmptyGrid) {
-    map_test::reset_map_globals();
+TEST_F(MapTemplate, IsWrittenByteForByteAndLoadsAsAnEmptyGrid) {
+    reset_program_state();
     pc::Headless h;
     pc::RunResult result = h.run([] {
         create_map_template();
@@ -299,8 +303,8 @@ TEST(MapTemplate, IsWrittenByteForByteAndLoadsAsAnEmptyGrid) {
     EXPECT_EQ(digits, 1);
 }
 
-TEST(MapTemplate, NeighbourStepsFromSectorOneReachExactlyTheThousandBlankCells) {
-    map_test::reset_map_globals();
+TEST_F(MapTemplate, NeighbourStepsFromSectorOneReachExactlyTheThousandBlankCells) {
+    reset_program_state();
     pc::Headless h;
     ASSERT_FALSE(h.run([] {
                       create_map_template();
@@ -332,8 +336,8 @@ TEST(MapTemplate, NeighbourStepsFromSectorOneReachExactlyTheThousandBlankCells) 
     EXPECT_EQ(cells, 1000);
 }
 
-TEST(MapTemplate, UnwritableNameIsFatalWithItsOwnMessage) {
-    map_test::reset_map_globals();
+TEST_F(MapTemplate, UnwritableNameIsFatalWithItsOwnMessage) {
+    reset_program_state();
     strcpy(settings.map_file_name, "nowhere/new.map");
     pc::Headless h;
     pc::RunResult result = h.run([] { create_map_template(); });

@@ -1,5 +1,4 @@
-// Helpers for the map tests: putting a known map into map_lines, reading it back, and starting
-// the map's globals afresh between the rows of a table.
+// Helpers for the map tests: putting a known map into map_lines and reading it back.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_state.h"
 #include "common/settings.h"
 #include "map/map_store.h"
 #include "map/map_view.h"
@@ -30,14 +30,6 @@ inline Rows stored_rows() {
     Rows rows;
     for (int i = 0; i < map_rows && map_lines[i][0] != '\0'; ++i) rows.emplace_back(map_lines[i]);
     return rows;
-}
-
-inline void reset_map_globals() {
-    memset(map_lines, 0, sizeof map_lines);
-    forget_map_file();
-    map_view = MapPosition{};
-    map_window_open = 0;
-    strcpy(settings.map_file_name, "zn.map");
 }
 
 // The calendar a test's rescue files are stamped with (Headless::wall_clock), and the stamp.

@@ -23,6 +23,7 @@
 #include "map_fixture.h"
 #include "platform/headless/headless.h"
 #include "tests/support/child_wait.h"
+#include "tests/support/program_at_start.h"
 
 using map_test::Rows;
 
@@ -68,10 +69,12 @@ void load_then_change(pc::Headless& h, bool change) {
     });
 }
 
+using MapSafety = test_support::ProgramAtStart;
+
 // The superuser's access check says yes to a mode of 444; the bits say no, and the map is never
 // replaced: the save fails as any failed write, and the session's map goes to a rescue file only
 // when the session changed it.
-TEST(MapSafety, AReadOnlyMapIsNeverReplaced) {
+TEST_F(MapSafety, AReadOnlyMapIsNeverReplaced) {
     struct Case {
         const char* what;
         bool change;
@@ -82,7 +85,7 @@ TEST(MapSafety, AReadOnlyMapIsNeverReplaced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        map_test::reset_map_globals();
+        reset_program_state();
         pc::Headless h;
         h.wall_clock(map_test::rescue_clock());
         h.write_file("zn.map", "old\r\n");
@@ -110,9 +113,9 @@ TEST(MapSafety, AReadOnlyMapIsNeverReplaced) {
 // The folder takes no new file but the file may be written: it is rewritten in place (the same
 // file), and the copy made in the home folder first is gone once the rewrite is on disk. With
 // the file read-only too, the map can only go to the home folder.
-TEST(MapSafety, AFolderThatTakesNoNewFileGetsTheMapRewrittenInPlace) {
+TEST_F(MapSafety, AFolderThatTakesNoNewFileGetsTheMapRewrittenInPlace) {
     as_ordinary_user([] {
-        map_test::reset_map_globals();
+        reset_program_state();
         pc::Headless h;
         h.wall_clock(map_test::rescue_clock());
         h.write_file("zn.map", "old\r\nmap and more\r\n");
@@ -144,8 +147,8 @@ TEST(MapSafety, AFolderThatTakesNoNewFileGetsTheMapRewrittenInPlace) {
     });
 }
 
-TEST(MapSafety, ARescueNameThatIsTakenGetsANumber) {
-    map_test::reset_map_globals();
+TEST_F(MapSafety, ARescueNameThatIsTakenGetsANumber) {
+    reset_program_state();
     map_test::set_map({"new\n"});
     pc::Headless h;
     h.wall_clock(map_test::rescue_clock());
@@ -163,8 +166,8 @@ TEST(MapSafety, ARescueNameThatIsTakenGetsANumber) {
 
 // What earlier runs left: their rescue files are named, and a save of theirs cut short (its lock
 // free, older than a minute, not empty) is kept as a rescue file under the time it was written.
-TEST(MapSafety, StartUpNamesWhatEarlierRunsLeft) {
-    map_test::reset_map_globals();
+TEST_F(MapSafety, StartUpNamesWhatEarlierRunsLeft) {
+    reset_program_state();
     pc::Headless h;
     h.write_file("zn.map", "map\r\n");
     h.write_file("ZN.MAP.rescue-20240101-000000", "older map");
@@ -196,10 +199,10 @@ TEST(MapSafety, StartUpNamesWhatEarlierRunsLeft) {
 
 // A named pipe would hang the open for good, and neither it nor a device is a map: each is a
 // file that cannot be opened, and the player is asked for another name.
-TEST(MapSafety, FilesThatAreNotMapsAreAskedAboutAgain) {
+TEST_F(MapSafety, FilesThatAreNotMapsAreAskedAboutAgain) {
     for (const char* name : {"pipe.map", "/dev/null", "folder.map"}) {
         SCOPED_TRACE(name);
-        map_test::reset_map_globals();
+        reset_program_state();
         pc::Headless h;
         mkfifo((h.dir() + "/pipe.map").c_str(), 0644);
         std::filesystem::create_directory(h.dir() + "/folder.map");
@@ -217,9 +220,9 @@ TEST(MapSafety, FilesThatAreNotMapsAreAskedAboutAgain) {
 
 // map: $'\e]0;owned\a' would retitle the user's terminal through the "Could not find" line. The
 // name is shown escaped; the file itself is opened under its real name.
-TEST(MapSafety, ControlCharactersInANameAreShownEscaped) {
+TEST_F(MapSafety, ControlCharactersInANameAreShownEscaped) {
     const std::string name = "\x1b]0;owned\a.map";
-    map_test::reset_map_globals();
+    reset_program_state();
     pc::Headless h;
     strcpy(settings.map_file_name, name.c_str());
     pc::RunResult result = h.run([] { load_map(); });
@@ -227,7 +230,7 @@ TEST(MapSafety, ControlCharactersInANameAreShownEscaped) {
     EXPECT_EQ(h.out(), "Could not find ^[]0;owned^G.map\nEnter map file name: ");
     EXPECT_EQ(h.err(), abort_text("Could not find ^[]0;owned^G.map and no other name was given"));
 
-    map_test::reset_map_globals();
+    reset_program_state();
     pc::Headless real;
     real.write_file(name, "  9\r\n");
     strcpy(settings.map_file_name, name.c_str());

@@ -14,6 +14,7 @@
 #include "map/map_view.h"
 #include "map_fixture.h"
 #include "platform/headless/headless.h"
+#include "tests/support/program_at_start.h"
 
 using map_test::Rows;
 
@@ -55,8 +56,11 @@ void expect_blank_rect(const pc::Headless& h, int page, int top, int bottom, int
         }
 }
 
-TEST(MapWindow, ShowsTheMapAroundTheCentreInItsColours) {
-    map_test::reset_map_globals();
+using MapWindow = test_support::ProgramAtStart;
+using FullMap = test_support::ProgramAtStart;
+
+TEST_F(MapWindow, ShowsTheMapAroundTheCentreInItsColours) {
+    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     ASSERT_FALSE(h.run([] {
@@ -82,8 +86,8 @@ TEST(MapWindow, ShowsTheMapAroundTheCentreInItsColours) {
     expect_blank_rect(h, 0, 6, 7, 58, 66, brown);
 }
 
-TEST(MapWindow, CentreNearTheMapsCornerShowsBlanksBeforeIt) {
-    map_test::reset_map_globals();
+TEST_F(MapWindow, CentreNearTheMapsCornerShowsBlanksBeforeIt) {
+    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     ASSERT_FALSE(h.run([] {
@@ -102,8 +106,8 @@ TEST(MapWindow, CentreNearTheMapsCornerShowsBlanksBeforeIt) {
                   {6, 66, '%', 12}});
 }
 
-TEST(MapWindow, DrawingWhileClosedChangesNothing) {
-    map_test::reset_map_globals();
+TEST_F(MapWindow, DrawingWhileClosedChangesNothing) {
+    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     ASSERT_FALSE(h.run([] { draw_map_window(1, 2); }).exhausted);
@@ -112,14 +116,14 @@ TEST(MapWindow, DrawingWhileClosedChangesNothing) {
     expect_blank_rect(h, 0, 0, 24, 0, 79, 7);
 }
 
-TEST(MapWindow, OpeningDrawsTheFrameAndTheCentredTitle) {
+TEST_F(MapWindow, OpeningDrawsTheFrameAndTheCentredTitle) {
     const struct {
         const char* name;
         int first_col;
     } cases[] = {{"zn.map", 64}, {"a.map", 65}, {"maps/eighteen.chrs", 58}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        map_test::reset_map_globals();
+        reset_program_state();
         strcpy(settings.map_file_name, c.name);
         pc::Headless h;
         int16_t attr_after = 0;
@@ -145,8 +149,8 @@ TEST(MapWindow, OpeningDrawsTheFrameAndTheCentredTitle) {
     }
 }
 
-TEST(MapWindow, ClosingBlanksTheAreaAndRedrawsTheTerminalFrame) {
-    map_test::reset_map_globals();
+TEST_F(MapWindow, ClosingBlanksTheAreaAndRedrawsTheTerminalFrame) {
+    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     ASSERT_FALSE(h.run([] {
@@ -165,8 +169,8 @@ TEST(MapWindow, ClosingBlanksTheAreaAndRedrawsTheTerminalFrame) {
     expect_blank_rect(h, 0, 1, 10, 57, 77, 7);
 }
 
-TEST(MapWindow, CentresOnTheCurrentSectorOnlyWhenTheMapHoldsIt) {
-    map_test::reset_map_globals();
+TEST_F(MapWindow, CentresOnTheCurrentSectorOnlyWhenTheMapHoldsIt) {
+    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     int16_t found = 0;
@@ -185,8 +189,8 @@ TEST(MapWindow, CentresOnTheCurrentSectorOnlyWhenTheMapHoldsIt) {
     expect_cells(h, 0, {{5, 68, '4', yellow}, {5, 69, '2', yellow}, {5, 64, '%', 12}});
 }
 
-TEST(FullMap, UnsetViewShowsTheMapsCornerBelowAndRightOfTheMiddle) {
-    map_test::reset_map_globals();
+TEST_F(FullMap, UnsetViewShowsTheMapsCornerBelowAndRightOfTheMiddle) {
+    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     h.wait_ms(100).key(pc::keystroke::of('q'));
@@ -224,8 +228,8 @@ TEST(FullMap, UnsetViewShowsTheMapsCornerBelowAndRightOfTheMiddle) {
     expect_blank_rect(h, 1, 0, 24, 71, 79, 7);
 }
 
-TEST(FullMap, CentredViewPutsTheCentreCellInTheMiddle) {
-    map_test::reset_map_globals();
+TEST_F(FullMap, CentredViewPutsTheCentreCellInTheMiddle) {
+    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     h.wait_ms(100).key(pc::keystroke::esc);
@@ -246,7 +250,7 @@ TEST(FullMap, CentredViewPutsTheCentreCellInTheMiddle) {
 
 // The click that opened the map (Shift or Alt with the right button) is still held when the wait
 // begins: only a press that begins after the map is shown ends it, or a key.
-TEST(FullMap, OnlyARightPressBegunAfterTheMapIsShownEndsTheWait) {
+TEST_F(FullMap, OnlyARightPressBegunAfterTheMapIsShownEndsTheWait) {
     namespace button = pc::mouse_button;
     struct Case {
         const char* what;
@@ -271,7 +275,7 @@ TEST(FullMap, OnlyARightPressBegunAfterTheMapIsShownEndsTheWait) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        map_test::reset_map_globals();
+        reset_program_state();
         map_test::set_map(view_map);
         pc::Headless h;
         c.script(h);

@@ -8,6 +8,7 @@
 #include "map/map_store.h"
 #include "map/sector_lookup.h"
 #include "map_fixture.h"
+#include "tests/support/program_at_start.h"
 
 using map_test::Rows;
 
@@ -22,7 +23,13 @@ struct FindCase {
     int16_t col;
 };
 
-TEST(FindSector, FirstDigitRunWithTheNumberWins) {
+using FindSector = test_support::ProgramAtStart;
+using NeighbourPosition = test_support::ProgramAtStart;
+using ReadSectorAt = test_support::ProgramAtStart;
+using WriteSectorAt = test_support::ProgramAtStart;
+using MapLineLength = test_support::ProgramAtStart;
+
+TEST_F(FindSector, FirstDigitRunWithTheNumberWins) {
     Rows twelve_twice(10, "            \n");
     twelve_twice[3] = "          12\n";
     twelve_twice[8] = "   12       \n";
@@ -53,7 +60,7 @@ TEST(FindSector, FirstDigitRunWithTheNumberWins) {
     }
 }
 
-TEST(FindSector, SearchLeavesTheScannerWhereItStopped) {
+TEST_F(FindSector, SearchLeavesTheScannerWhereItStopped) {
     map_test::set_map({"  5  6\n"});
     int16_t row = 0;
     int16_t col = 0;
@@ -62,7 +69,7 @@ TEST(FindSector, SearchLeavesTheScannerWhereItStopped) {
     EXPECT_EQ(scan_cursor, 3);
 }
 
-TEST(NeighbourPosition, StepsAroundTheCellCounterClockwise) {
+TEST_F(NeighbourPosition, StepsAroundTheCellCounterClockwise) {
     const struct {
         int16_t direction;
         int16_t row;
@@ -87,7 +94,7 @@ TEST(NeighbourPosition, StepsAroundTheCellCounterClockwise) {
     EXPECT_EQ(col, -1);
 }
 
-TEST(ReadSectorAt, TakesTheDigitsOfTheThreeColumns) {
+TEST_F(ReadSectorAt, TakesTheDigitsOfTheThreeColumns) {
     const struct {
         const char* name;
         Rows map;
@@ -117,7 +124,7 @@ TEST(ReadSectorAt, TakesTheDigitsOfTheThreeColumns) {
     }
 }
 
-TEST(WriteSectorAt, WritesRightAlignedOrNothingAtAll) {
+TEST_F(WriteSectorAt, WritesRightAlignedOrNothingAtAll) {
     const struct {
         const char* name;
         Rows map;
@@ -150,7 +157,7 @@ TEST(WriteSectorAt, WritesRightAlignedOrNothingAtAll) {
     }
 }
 
-TEST(MapLineLength, IsTheTextLengthMinusTwoInsideTheStore) {
+TEST_F(MapLineLength, IsTheTextLengthMinusTwoInsideTheStore) {
     map_test::set_map({"abc\n", "\n", "abc"});
     const struct {
         int16_t row;

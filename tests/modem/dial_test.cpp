@@ -8,6 +8,7 @@
 
 #include "modem/dial.h"
 #include "modem_fixture.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -21,7 +22,10 @@ long bells_in(const pc::Headless& h) {
     return std::count(out.begin(), out.end(), '\a');
 }
 
-TEST(Dial, SendsTheCommandOneCharacterPerPause) {
+using Dial = test_support::ProgramAtStart;
+using ConnectionWatch = test_support::ProgramAtStart;
+
+TEST_F(Dial, SendsTheCommandOneCharacterPerPause) {
     // A tick is 65536 / 1193182 s; each character waits for the sixth tick after the last one
     // went out (delay_ticks(5) lasts between five and six tick periods).
     const double tick_ms = 65536.0 * 1000.0 / 1193182.0;
@@ -54,7 +58,7 @@ TEST(Dial, SendsTheCommandOneCharacterPerPause) {
     }
 }
 
-TEST(Dial, TheWholeCommandThenTheEchoDrainedToTheConsole) {
+TEST_F(Dial, TheWholeCommandThenTheEchoDrainedToTheConsole) {
     struct Case {
         const char* number;
         bool pulse;
@@ -82,7 +86,7 @@ TEST(Dial, TheWholeCommandThenTheEchoDrainedToTheConsole) {
     }
 }
 
-TEST(Dial, NoNumberPrintsTheHintAndSendsNothing) {
+TEST_F(Dial, NoNumberPrintsTheHintAndSendsNothing) {
     pc::Headless h;
     pc::RunResult result = run_online(h, [] { wait_for_connection(); });
     EXPECT_FALSE(result.exhausted) << "returns at once";
@@ -93,7 +97,7 @@ TEST(Dial, NoNumberPrintsTheHintAndSendsNothing) {
 // The modem's reply arrives after the dial (which takes about four seconds), a key two seconds
 // later. A connection rings the alarm until that key and leaves the key waiting; otherwise the
 // key itself ends the wait and goes to the modem.
-TEST(ConnectionWatch, ResultCodesRingTheAlarmRedialOrAreIgnored) {
+TEST_F(ConnectionWatch, ResultCodesRingTheAlarmRedialOrAreIgnored) {
     enum Outcome { alarm, redial, ignored };
     struct Case {
         std::string reply;
@@ -147,7 +151,7 @@ TEST(ConnectionWatch, ResultCodesRingTheAlarmRedialOrAreIgnored) {
     }
 }
 
-TEST(ConnectionWatch, TheAlarmStartsAtTheFirstDigitOfConnect1200) {
+TEST_F(ConnectionWatch, TheAlarmStartsAtTheFirstDigitOfConnect1200) {
     pc::Headless h;
     h.wait_ms(5000).receive("CONNECT 1200\r\n").wait_ms(2000).key(ks::of('z'));
     run_online(h, [] {
@@ -160,7 +164,7 @@ TEST(ConnectionWatch, TheAlarmStartsAtTheFirstDigitOfConnect1200) {
         << testing::PrintToString(out);
 }
 
-TEST(ConnectionWatch, EscWhileDiallingSendsABlankAndShutsDown) {
+TEST_F(ConnectionWatch, EscWhileDiallingSendsABlankAndShutsDown) {
     pc::Headless h;
     h.wait_ms(1000).key(ks::esc);
     pc::RunResult result = run_online(h, [] {
@@ -177,7 +181,7 @@ TEST(ConnectionWatch, EscWhileDiallingSendsABlankAndShutsDown) {
 
 // The whole program: the key that stops the alarm reaches terminal mode, which sends it on, or
 // ends the program when it is Esc (then without the blank the watch sends for Esc).
-TEST(ConnectionWatch, TheKeyThatStopsTheAlarmReachesTerminalMode) {
+TEST_F(ConnectionWatch, TheKeyThatStopsTheAlarmReachesTerminalMode) {
     struct Case {
         uint16_t key;
         std::string after_dial; // what terminal mode sent
@@ -194,7 +198,7 @@ TEST(ConnectionWatch, TheKeyThatStopsTheAlarmReachesTerminalMode) {
         std::vector<std::string> args = {"navigor", "bbs:", "5551234"};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
-        reset_program();
+        reset_program_state();
         pc::RunResult result = h.run([&] { navigor_main(int(argv.size()), argv.data()); });
         EXPECT_EQ(result.exited, c.ends);
         EXPECT_EQ(h.sent(), dial_command + c.after_dial);

@@ -1,5 +1,5 @@
-// Shared set-up for the modem tests: the program's state put back to its start values, the line
-// open as start-up leaves it, and the game-mode window the upload writes into.
+// Shared set-up for the modem tests: the line open as start-up leaves it (on the program's state
+// put back to its start values), and the game-mode window the upload writes into.
 #pragma once
 
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/incoming_line.h"
+#include "common/program_state.h"
 #include "common/settings.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
@@ -31,19 +32,10 @@ inline std::string plain(std::string text) {
     return text;
 }
 
-inline void reset_program() {
-    settings = Settings{};
-    terminal_mode = 0;
-    incoming_line[0] = '\0';
-    memset(map_lines, 0, sizeof map_lines);
-    strcpy(map_lines[0], "  1\n");
-    capturing = 0;
-    save_file = -1;
-}
-
 // Runs body with the tick, the break and the serial line hooked, as start-up leaves them.
 inline pc::RunResult run_online(pc::Headless& h, const std::function<void()>& body) {
-    reset_program();
+    reset_program_state();
+    strcpy(map_lines[0], "  1\n"); // a map of one sector, as loaded from the scratch folder
     return h.run([&] {
         hook_break();
         hook_tick();

@@ -10,6 +10,7 @@
 
 #include "modem/upload.h"
 #include "modem_fixture.h"
+#include "tests/support/program_at_start.h"
 
 namespace {
 
@@ -19,15 +20,15 @@ const char* const prompt = "ZN2 Command? ";
 const char* const prompt_shown = "ZN2 Command?"; // window_lines cuts the trailing blank
 
 // Runs the upload from the game's prompt, with the far end echoing each character of echoed.
-struct Upload {
+struct UploadRun {
     pc::RunResult result;
     bool key_left = false;
     std::string incoming_after;
 };
 
-Upload run_upload(pc::Headless& h, const std::string& echoed = "") {
+UploadRun run_upload(pc::Headless& h, const std::string& echoed = "") {
     for (char ch : echoed) h.reply_to(std::string(1, ch), std::string(1, ch));
-    Upload u;
+    UploadRun u;
     u.result = run_online(h, [&] {
         open_game_window(prompt);
         upload_text_file();
@@ -37,13 +38,15 @@ Upload run_upload(pc::Headless& h, const std::string& echoed = "") {
     return u;
 }
 
-TEST(Upload, NamesThatOpenNoFileSendNothing) {
+using Upload = test_support::ProgramAtStart;
+
+TEST_F(Upload, NamesThatOpenNoFileSendNothing) {
     for (const char* typed : {"\r", "nofile.txt\r", "subdir\r"}) {
         SCOPED_TRACE(typed);
         pc::Headless h;
         mkdir((h.dir() + "/subdir").c_str(), 0755);
         h.wait_ms(100).type(typed);
-        Upload u = run_upload(h);
+        UploadRun u = run_upload(h);
         EXPECT_FALSE(u.result.exhausted);
         EXPECT_EQ(h.sent(), "");
         std::string asked = "File to send: " + std::string(typed);
@@ -55,11 +58,11 @@ TEST(Upload, NamesThatOpenNoFileSendNothing) {
     }
 }
 
-TEST(Upload, AnEmptyFileSendsNothingAndPutsThePromptBack) {
+TEST_F(Upload, AnEmptyFileSendsNothingAndPutsThePromptBack) {
     pc::Headless h;
     h.write_file("EMPTY.TXT", "");
     h.wait_ms(100).type("EMPTY.TXT\r");
-    Upload u = run_upload(h);
+    UploadRun u = run_upload(h);
     EXPECT_FALSE(u.result.exhausted);
     EXPECT_EQ(h.sent(), "");
     const std::vector<std::string> expected = {prompt_shown, "File to send: EMPTY.TXT",
@@ -68,7 +71,7 @@ TEST(Upload, AnEmptyFileSendsNothingAndPutsThePromptBack) {
 }
 
 // The name is upper-cased, and the platform's name rule finds the file whatever its case.
-TEST(Upload, ANameInAnyCaseFindsTheFileAndTheEchoPacesTheBytes) {
+TEST_F(Upload, ANameInAnyCaseFindsTheFileAndTheEchoPacesTheBytes) {
     struct Case {
         const char* file;
         const char* typed;
@@ -82,7 +85,7 @@ TEST(Upload, ANameInAnyCaseFindsTheFileAndTheEchoPacesTheBytes) {
         pc::Headless h;
         h.write_file(c.file, "mp");
         h.wait_ms(100).type(c.typed);
-        Upload u = run_upload(h, "mp");
+        UploadRun u = run_upload(h, "mp");
         EXPECT_FALSE(u.result.exhausted);
         EXPECT_EQ(h.sent(), "mp");
         const std::vector<std::string> lines = window_lines(h);
@@ -94,13 +97,13 @@ TEST(Upload, ANameInAnyCaseFindsTheFileAndTheEchoPacesTheBytes) {
 
 // CR LF lines: both bytes go out; a far end that echoes the CR but not the LF halts the upload
 // after the LF until a key is pressed. The key is not read: every later wait ends at once.
-TEST(Upload, AnUnansweredByteHaltsTheUploadUntilAKey) {
+TEST_F(Upload, AnUnansweredByteHaltsTheUploadUntilAKey) {
     const std::string file = "M\r\nD\r\n";
     {
         pc::Headless h;
         h.write_file("MOVES.TXT", file);
         h.wait_ms(100).type("moves.txt\r");
-        Upload u = run_upload(h, "MD\r");
+        UploadRun u = run_upload(h, "MD\r");
         EXPECT_TRUE(u.result.exhausted) << "waits for an echo of the LF";
         EXPECT_EQ(h.sent(), "M\r\n");
     }
@@ -108,7 +111,7 @@ TEST(Upload, AnUnansweredByteHaltsTheUploadUntilAKey) {
         pc::Headless h;
         h.write_file("MOVES.TXT", file);
         h.wait_ms(100).type("moves.txt\r").wait_ms(5000).key(ks::of('k'));
-        Upload u = run_upload(h, "MD\r");
+        UploadRun u = run_upload(h, "MD\r");
         EXPECT_FALSE(u.result.exhausted);
         EXPECT_EQ(h.sent(), file) << "every byte once, nothing after the last";
         EXPECT_TRUE(u.key_left) << "the key stays for game mode";
@@ -117,12 +120,12 @@ TEST(Upload, AnUnansweredByteHaltsTheUploadUntilAKey) {
 
 // Without the echo's pace the rest goes out at the line's: at the default 1200 bit/s with 8N2
 // frames, one byte every 9.17 ms (about 109 a second).
-TEST(Upload, AKeyDuringTheUploadSendsTheRestAtTheLineSpeed) {
+TEST_F(Upload, AKeyDuringTheUploadSendsTheRestAtTheLineSpeed) {
     pc::Headless h;
     const std::string file(300, 'x');
     h.write_file("LONG.TXT", file);
     h.wait_ms(100).type("long.txt\r").key(ks::esc);
-    Upload u = run_upload(h); // a far end that never answers
+    UploadRun u = run_upload(h); // a far end that never answers
     EXPECT_FALSE(u.result.exited) << "the Esc is left for game mode";
     EXPECT_FALSE(u.result.exhausted);
     EXPECT_EQ(h.sent(), file);
@@ -135,10 +138,10 @@ TEST(Upload, AKeyDuringTheUploadSendsTheRestAtTheLineSpeed) {
 
 // A file that opens but cannot be read to its end (the kernel refuses to read a process's memory
 // at address 0) stops the upload with a line that says so, instead of passing for an end.
-TEST(Upload, AReadErrorStopsTheUploadAndSaysSo) {
+TEST_F(Upload, AReadErrorStopsTheUploadAndSaysSo) {
     pc::Headless h;
     h.wait_ms(100).type("/proc/self/mem\r");
-    Upload u = run_upload(h);
+    UploadRun u = run_upload(h);
     EXPECT_FALSE(u.result.exhausted);
     EXPECT_EQ(h.sent(), "");
     const std::vector<std::string> expected = {prompt_shown, "File to send: /proc/self/mem",

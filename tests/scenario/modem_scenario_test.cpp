@@ -12,6 +12,7 @@
 #include "platform/pc/machine.h"
 #include "serial/serial_port.h"
 #include "tests/platform/lines/modem_rig.h"
+#include "tests/support/program_at_start.h"
 
 using pc::Headless;
 using serial_test::LoopbackServer;
@@ -29,7 +30,9 @@ void send_text(const std::string& text) {
     for (char c : text) serial_send(int16_t(uint8_t(c)));
 }
 
-TEST(ModemScenario, DialConnectTalkAndTheFarEndHangsUp) {
+using ModemScenario = test_support::ProgramAtStart;
+
+TEST_F(ModemScenario, DialConnectTalkAndTheFarEndHangsUp) {
     for (int16_t noint : {0, -1}) {
         settings = Settings{};
         settings.noint = noint;
@@ -82,7 +85,7 @@ void pause_ms(int64_t ms) {
 // of virtual time from the first write to the end of the last frame (transmitter empty). The
 // escape's guard times are measured on the same clock, so +++ between two silences of a second
 // still reaches command mode; the '+' characters go to the far end as well.
-TEST(ModemScenario, SendingGoesAtTheLineSpeedAndTheEscapeStillWorks) {
+TEST_F(ModemScenario, SendingGoesAtTheLineSpeedAndTheEscapeStillWorks) {
     settings = Settings{};
     settings.baud_code = 9; // 38400, 8N2
     std::string payload;

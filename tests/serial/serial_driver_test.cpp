@@ -11,6 +11,7 @@
 #include "platform/headless/headless.h"
 #include "platform/lines/scripted_line.h"
 #include "platform/pc.h"
+#include "tests/support/program_at_start.h"
 
 using pc::Headless;
 using pc::PortAccess;
@@ -52,7 +53,10 @@ std::string bytes_pattern(size_t count) {
     return s;
 }
 
-TEST(SerialDriver, DefaultOpenProgramsCom1) {
+using SerialDriver = test_support::ProgramAtStart;
+using SerialRing = test_support::ProgramAtStart;
+
+TEST_F(SerialDriver, DefaultOpenProgramsCom1) {
     settings = Settings{};
     Headless h;
     const pc::Vector before = pc::get_interrupt_vector(0x0C);
@@ -85,7 +89,7 @@ TEST(SerialDriver, DefaultOpenProgramsCom1) {
     EXPECT_TRUE(line->dtr() && line->rts());
 }
 
-TEST(SerialDriver, Com4UsesBase3E0AndVector0B) {
+TEST_F(SerialDriver, Com4UsesBase3E0AndVector0B) {
     settings = Settings{};
     settings.com_port = 4;
     Headless h;
@@ -123,7 +127,7 @@ TEST(SerialDriver, Com4UsesBase3E0AndVector0B) {
     EXPECT_EQ(writes_to(h.port_log(), 0x3E4).size(), 1u);
 }
 
-TEST(SerialDriver, LineControlAndDivisorTables) {
+TEST_F(SerialDriver, LineControlAndDivisorTables) {
     struct Case {
         int16_t baud_code, data_bits, parity;
         uint8_t divisor_low, divisor_high, line_control;
@@ -159,7 +163,7 @@ TEST(SerialDriver, LineControlAndDivisorTables) {
     }
 }
 
-TEST(SerialDriver, PolledModeTouchesNoVectorAndNoInterruptEnable) {
+TEST_F(SerialDriver, PolledModeTouchesNoVectorAndNoInterruptEnable) {
     settings = Settings{};
     settings.noint = -1;
     Headless h;
@@ -188,7 +192,7 @@ TEST(SerialDriver, PolledModeTouchesNoVectorAndNoInterruptEnable) {
     EXPECT_EQ(byte, 'p');
 }
 
-TEST(SerialDriver, AnExtendedKeySendsAZeroByte) {
+TEST_F(SerialDriver, AnExtendedKeySendsAZeroByte) {
     settings = Settings{};
     Headless h;
     h.run([] {
@@ -199,7 +203,7 @@ TEST(SerialDriver, AnExtendedKeySendsAZeroByte) {
     EXPECT_EQ(h.sent(), std::string("\0A", 2));
 }
 
-TEST(SerialDriver, CloseMasksAndUnhooksButLeavesDtrAndRtsRaised) {
+TEST_F(SerialDriver, CloseMasksAndUnhooksButLeavesDtrAndRtsRaised) {
     settings = Settings{};
     Headless h;
     const pc::Vector before = pc::get_interrupt_vector(0x0C);
@@ -221,7 +225,7 @@ TEST(SerialDriver, CloseMasksAndUnhooksButLeavesDtrAndRtsRaised) {
 // ---- The ring
 // ------------------------------------------------------------------------------------
 
-TEST(SerialRing, NineHundredNinetyNineUnreadBytesReadBackInOrder) {
+TEST_F(SerialRing, NineHundredNinetyNineUnreadBytesReadBackInOrder) {
     settings = Settings{};
     Headless h;
     const std::string sent = bytes_pattern(999);
@@ -241,7 +245,7 @@ TEST(SerialRing, NineHundredNinetyNineUnreadBytesReadBackInOrder) {
     EXPECT_EQ(got, sent);
 }
 
-TEST(SerialRing, IndicesWrapFrom1000ToZeroAtTheirNextUse) {
+TEST_F(SerialRing, IndicesWrapFrom1000ToZeroAtTheirNextUse) {
     settings = Settings{};
     Headless h;
     h.wait_ms(5).receive(bytes_pattern(999)).wait_ms(5).receive("A").wait_ms(5).receive("B");
@@ -264,7 +268,7 @@ TEST(SerialRing, IndicesWrapFrom1000ToZeroAtTheirNextUse) {
     EXPECT_EQ(tail_bytes, "AB");
 }
 
-TEST(SerialRing, ABurstWhileTheProgramReadsNothingArrivesWhole) {
+TEST_F(SerialRing, ABurstWhileTheProgramReadsNothingArrivesWhole) {
     for (int16_t noint : {0, -1}) {
         settings = Settings{};
         settings.noint = noint;
@@ -288,7 +292,7 @@ TEST(SerialRing, ABurstWhileTheProgramReadsNothingArrivesWhole) {
 // receive handler's runs allow for. A send that waited for THR empty meanwhile (1200 bit/s: 9 ms a
 // frame, thousands of status reads in a busy loop) slept instead, and leaves that allowance to the
 // drain: every byte is read, none is left in the ring while the program sleeps.
-TEST(SerialRing, BytesWaitingInTheRingAreReadAfterASendThatWaited) {
+TEST_F(SerialRing, BytesWaitingInTheRingAreReadAfterASendThatWaited) {
     settings = Settings{};
     Headless h;
     const std::string burst = bytes_pattern(500);
@@ -310,7 +314,7 @@ TEST(SerialRing, BytesWaitingInTheRingAreReadAfterASendThatWaited) {
     EXPECT_TRUE(got == burst);
 }
 
-TEST(SerialRing, AFullRingLeavesTheByteInTheUart) {
+TEST_F(SerialRing, AFullRingLeavesTheByteInTheUart) {
     settings = Settings{};
     Headless h;
     h.wait_ms(5).receive(bytes_pattern(1005)).wait_ms(100).key(pc::keystroke::of('x'));

@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
 #include "platform/pc/machine.h"
+#include "tests/support/program_at_start.h"
 
 using pc::Headless;
 
@@ -17,7 +18,9 @@ namespace {
 
 constexpr double tick_ms = 65536.0 * 1000.0 / 1193182.0;
 
-TEST(Ticks, DelayTicksSpansNToNPlusOneTicks) {
+using Ticks = test_support::ProgramAtStart;
+
+TEST_F(Ticks, DelayTicksSpansNToNPlusOneTicks) {
     struct Case {
         uint16_t n;
         double start_ms; // where between two ticks the delay begins
@@ -48,7 +51,7 @@ TEST(Ticks, DelayTicksSpansNToNPlusOneTicks) {
     }
 }
 
-TEST(Ticks, DelayReleasesTheTimeSliceSoTheMachineSleeps) {
+TEST_F(Ticks, DelayReleasesTheTimeSliceSoTheMachineSleeps) {
     settings = Settings{};
     Headless h;
     h.run([] {
@@ -60,7 +63,7 @@ TEST(Ticks, DelayReleasesTheTimeSliceSoTheMachineSleeps) {
     EXPECT_GE(h.virtual_ms(), 18 * tick_ms);
 }
 
-TEST(Ticks, ABreakDuringADelayRunsTheBreakHandler) {
+TEST_F(Ticks, ABreakDuringADelayRunsTheBreakHandler) {
     settings = Settings{};
     Headless h;
     h.wait_ms(100).signal(SIGINT);
@@ -78,7 +81,7 @@ TEST(Ticks, ABreakDuringADelayRunsTheBreakHandler) {
     EXPECT_LT(h.virtual_ms(), 1000 * tick_ms);
 }
 
-TEST(Ticks, UnhookingPutsBackTheVectorsAsFound) {
+TEST_F(Ticks, UnhookingPutsBackTheVectorsAsFound) {
     settings = Settings{};
     Headless h;
     const pc::Vector tick_before = pc::get_interrupt_vector(0x1C);
@@ -98,7 +101,7 @@ TEST(Ticks, UnhookingPutsBackTheVectorsAsFound) {
     EXPECT_EQ(pc::get_interrupt_vector(0x23), break_before);
 }
 
-TEST(Ticks, TheCounterWrapsAt16Bits) {
+TEST_F(Ticks, TheCounterWrapsAt16Bits) {
     tick_count = 65535;
     tick_handler();
     EXPECT_EQ(tick_count, 0);
