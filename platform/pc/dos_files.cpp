@@ -77,16 +77,6 @@ DosFiles::~DosFiles() {
     }
 }
 
-bool DosFiles::valid(int handle) const {
-    return get(handle) != nullptr;
-}
-
-int DosFiles::open_count() const {
-    int n = 0;
-    for (const File& f : files_) n += f.fd >= 0;
-    return n;
-}
-
 DosFiles::File* DosFiles::get(int handle) {
     const int i = handle - first_handle;
     if (i < 0 || i >= max_open || files_[i].fd < 0) return nullptr;

@@ -52,9 +52,6 @@ class DosFiles {
     bool set_text_mode(int handle, bool text);
     bool is_file(int handle) const;
 
-    bool valid(int handle) const;
-    int open_count() const;
-
     // ---- Names, not handles.
     static bool remove(const std::string& name);
     static bool rename(const std::string& from, const std::string& to);

@@ -221,9 +221,6 @@ void IoPorts::set_logging(bool on) {
 const std::vector<PortAccess>& IoPorts::log() const {
     return impl_->log;
 }
-void IoPorts::clear_log() {
-    impl_->log.clear();
-}
 
 // ---- The program's requests -------------------------------------------------------------------
 

@@ -61,7 +61,6 @@ class IoPorts {
     // The log of port accesses, off until a test turns it on.
     void set_logging(bool on);
     const std::vector<PortAccess>& log() const;
-    void clear_log();
 
   private:
     struct Impl;

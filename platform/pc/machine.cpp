@@ -211,10 +211,6 @@ void Machine::use_screen() {
     impl_->front.start_screen(*this);
 }
 
-bool Machine::screen_started() const {
-    return impl_->screen_started;
-}
-
 void Machine::write_std(int handle, const void* bytes, size_t count) {
     Impl& m = *impl_;
     if (!m.screen_started) {

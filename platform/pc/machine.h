@@ -77,7 +77,6 @@ class Machine {
     // ---- Standard output and error.
     // The first use of the screen, the keyboard or the mouse: calls front().start_screen once.
     void use_screen();
-    bool screen_started() const;
     // Handle 1 or 2: to the real streams before the screen is in use; afterwards standard output
     // goes to the console (in text mode: an LF arrives there as CR LF) and standard error is kept
     // for the front end to show at the end.
