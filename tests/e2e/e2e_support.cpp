@@ -75,11 +75,6 @@ std::vector<std::string> crlf_lines(const std::string& text, bool* all_crlf) {
 }
 
 std::string missing_tools() {
-    const std::string navigor = NAVIGOR_PATH;
-    if (navigor.empty()) return "navigor is not part of this build";
-    if (::access(navigor.c_str(), X_OK) != 0) return "navigor is not built: " + navigor;
-    if (::access(SIM_PATH, X_OK) != 0)
-        return std::string("zentarium-sim is not built: ") + SIM_PATH;
     if (!tmux_available()) return "tmux is not installed";
     return {};
 }

@@ -35,7 +35,7 @@ void write_file(const std::string& path, const std::string& content);
 // The lines of a text whose lines end in CR LF; false in `all_crlf` when any line end is not.
 std::vector<std::string> crlf_lines(const std::string& text, bool* all_crlf = nullptr);
 
-// Why navigor, zentarium-sim or tmux cannot be used here, or "" when all can.
+// Why the tests cannot run here (no tmux), or "" when they can.
 std::string missing_tools();
 
 // navigor with these arguments, run in `dir`.
