@@ -4,6 +4,7 @@
 
 #include <cassert>
 
+#include "common/ascii.h"
 #include "console/term_window.h"
 #include "platform/pc.h"
 
@@ -13,8 +14,6 @@ namespace {
 constexpr uint8_t input_waiting = 255;
 constexpr uint8_t backspace = 8;
 constexpr uint8_t blank = 32;
-constexpr uint8_t carriage_return = 13;
-constexpr uint8_t line_feed = 10;
 } // namespace
 
 void reset_keyboard_state() {

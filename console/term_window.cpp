@@ -3,6 +3,7 @@
 // top + 1 to bottom - 1 and columns left + 2 to right - 1; column left + 1 is a blank margin.
 #include "console/term_window.h"
 
+#include "common/ascii.h"
 #include "common/map_state.h"
 #include "console/capture.h"
 #include "console/screen.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr uint8_t bell = 7;
 constexpr uint8_t backspace = 8;
-constexpr uint8_t line_feed = 10;
-constexpr uint8_t carriage_return = 13;
 
 constexpr uint8_t horizontal_line = 205;
 constexpr uint8_t vertical_line = 186;

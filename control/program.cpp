@@ -1,6 +1,7 @@
 // The entry point: start-up in its fixed order, then the mode loop; and terminal mode, the plain
 // pass-through that runs until the game's welcome line or F4.
 #include "control/program.h"
+#include "common/ascii.h"
 #include "common/banner.h"
 #include "common/fatal_error.h"
 #include "common/incoming_line.h"
@@ -27,7 +28,6 @@ void reset_mode_state() {
 
 namespace {
 
-constexpr uint8_t carriage_return = 13;
 constexpr const char* welcome_line = "              Welcome to Zentarium";
 constexpr const char* no_carrier_line = "NO CARRIER\r";
 

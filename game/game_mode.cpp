@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
 #include "common/command_keys.h"
 #include "common/incoming_line.h"
 #include "common/program.h"
@@ -31,8 +32,6 @@ void reset_game_state() {
 }
 
 namespace {
-
-constexpr uint8_t cr = 13;
 
 constexpr int16_t frame_attr = 5;
 constexpr int16_t status_attr = 48;
@@ -126,7 +125,7 @@ void game_mode_pass() {
         mouse_hide();
         term_putc(ch);
         note_incoming(ch);
-        if (ch == cr) react_to_line();
+        if (ch == carriage_return) react_to_line();
         mouse_show();
     }
     if (key_available()) command_key(read_key());

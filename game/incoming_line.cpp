@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
+
 char incoming_line[200] = {};
 char work_line[200] = {};
 char token[100] = {};
@@ -28,7 +30,6 @@ namespace {
 // starting afresh keeps the line in step with what stands on screen.
 constexpr size_t longest_line = 80;
 
-constexpr uint8_t lf = 10;
 constexpr uint8_t bs = 8;
 
 // How many of the first count characters of a and b differ.
@@ -45,7 +46,7 @@ int differences(const char* a, const char* b, size_t count) {
 void note_incoming(uint8_t ch) {
     size_t length = strnlen(incoming_line, sizeof incoming_line);
     if (length >= longest_line) length = 0;
-    if (ch == lf) {
+    if (ch == line_feed) {
         incoming_line[0] = '\0';
     } else if (ch == bs) {
         if (length > 0) incoming_line[length - 1] = '\0';

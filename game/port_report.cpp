@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "common/incoming_line.h"
 #include "console/term_window.h"
 #include "game/pumps.h"
@@ -27,7 +28,6 @@ const char* const port_table_header[4] = {
 
 namespace {
 
-constexpr uint8_t cr = 13;
 constexpr size_t word_bytes = 100;
 
 // One commodity line of a report ("Ore....... Selling 500") and the figures it sets.
@@ -108,7 +108,7 @@ void port_report(int32_t sector) {
             return;
         }
         size_t length = strlen(incoming_line);
-        if (length > 0 && uint8_t(incoming_line[length - 1]) == cr) {
+        if (length > 0 && uint8_t(incoming_line[length - 1]) == carriage_return) {
             // Without its CR the line is handled once, however long it waits for its LF.
             incoming_line[length - 1] = '\0';
             memcpy(work_line, incoming_line, sizeof work_line);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "common/ascii.h"
 #include "common/command_keys.h"
 #include "common/incoming_line.h"
 #include "console/keyboard.h"
@@ -12,8 +13,6 @@
 #include "serial/serial_port.h"
 
 namespace {
-
-constexpr uint8_t cr = 13;
 
 // Takes the waiting received byte and shows it, unless quiet.
 uint8_t take_received() {
@@ -65,7 +64,7 @@ int16_t read_reply_line() {
     for (;;) {
         if (serial_available()) {
             uint8_t ch = take_received();
-            if (ch == cr) {
+            if (ch == carriage_return) {
                 // The CR ends the reply but is kept out of both lines.
                 memcpy(work_line, incoming_line, sizeof work_line);
                 scan_cursor = 0;

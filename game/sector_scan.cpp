@@ -3,6 +3,7 @@
 // up to the computer prompt.
 #include <cstring>
 
+#include "common/ascii.h"
 #include "common/incoming_line.h"
 #include "common/program.h"
 #include "common/tokens.h"
@@ -14,8 +15,6 @@
 #include "serial/serial_port.h"
 
 namespace {
-
-constexpr uint8_t cr = 13;
 
 // Whole lines of a scan that say nothing worth showing.
 constexpr const char* silent_lines[] = {
@@ -68,7 +67,7 @@ void scan_sector(int32_t sector) {
             return;
         }
         size_t length = strlen(incoming_line);
-        if (length > 0 && uint8_t(incoming_line[length - 1]) == cr) {
+        if (length > 0 && uint8_t(incoming_line[length - 1]) == carriage_return) {
             incoming_line[length - 1] = '\0';
             if (!is_silent(incoming_line)) term_puts_line(incoming_line);
         }

@@ -3,6 +3,7 @@
 // the tolerant prompt match, so one garbled character does not hide a CONNECT.
 #include "modem/dial.h"
 
+#include "common/ascii.h"
 #include "common/incoming_line.h"
 #include "common/program.h"
 #include "common/settings.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint8_t carriage_return = 13;
 constexpr uint8_t esc = 27;
 constexpr uint8_t blank = ' ';
 // A modem takes commands at its own pace; a pause before each character keeps it from missing

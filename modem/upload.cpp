@@ -3,6 +3,7 @@
 // pace. Received bytes go only to the window; no prompt is recognised meanwhile.
 #include "modem/upload.h"
 
+#include "common/ascii.h"
 #include "common/incoming_line.h"
 #include "console/keyboard.h"
 #include "console/term_window.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr uint8_t line_feed = 10;
 constexpr int16_t name_buffer_bytes = 80; // 79 characters and the terminator
 
 void upper_case(char* text) {
