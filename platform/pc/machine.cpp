@@ -30,8 +30,8 @@ bool hardware_vector(uint8_t vector) {
 } // namespace
 
 struct Machine::Impl {
-    Impl(Machine& self, FrontEnd& front)
-        : front(front), console(video, [&self] { self.ring_bell(); }), mouse(video),
+    Impl(Machine& self, FrontEnd& front_end)
+        : front(front_end), console(video, [&self] { self.ring_bell(); }), mouse(video),
           interrupts(Interrupts::Events{[this] { io.out(0x20, 0x20); },
                                         [this](uint8_t vector) {
                                             if (hardware_vector(vector))
@@ -39,7 +39,7 @@ struct Machine::Impl {
                                             else
                                                 idle.activity();
                                         }}),
-          io(self), timer(front.now_ns()), service_every(front.requests_per_service()) {}
+          io(self), timer(front_end.now_ns()), service_every(front_end.requests_per_service()) {}
 
     FrontEnd& front;
     TextVideo video;

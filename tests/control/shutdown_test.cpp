@@ -89,8 +89,8 @@ TEST_P(EndingTest, EndsInTheOrderlyShutdownWithTheMapWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Shutdown, EndingTest,
                          testing::Range(0, int(sizeof endings / sizeof endings[0])),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(endings[info.param].name);
+                         [](const testing::TestParamInfo<int>& case_info) {
+                             return std::string(endings[case_info.param].name);
                          });
 
 // ---- What shutdown closes, puts back and leaves alone.
@@ -317,10 +317,11 @@ TEST_F(SecondBreak, ShutdownTakesFewerRequestsThanTheTableCovers) {
 INSTANTIATE_TEST_SUITE_P(Shutdown, SecondBreakTest,
                          testing::Combine(testing::Values(Entry::esc, Entry::brk),
                                           testing::Range(0, shutdown_requests_covered)),
-                         [](const testing::TestParamInfo<std::tuple<Entry, int>>& info) {
-                             return std::string(std::get<0>(info.param) == Entry::esc ? "Esc"
-                                                                                      : "Break") +
-                                    "_AtRequest" + std::to_string(std::get<1>(info.param));
+                         [](const testing::TestParamInfo<std::tuple<Entry, int>>& case_info) {
+                             return std::string(std::get<0>(case_info.param) == Entry::esc
+                                                    ? "Esc"
+                                                    : "Break") +
+                                    "_AtRequest" + std::to_string(std::get<1>(case_info.param));
                          });
 
 } // namespace

@@ -221,8 +221,8 @@ TEST_P(NoCarrierTest, EndsTheProgramWithTheMapWritten) {
 
 INSTANTIATE_TEST_SUITE_P(TerminalMode, NoCarrierTest,
                          testing::Range(0, int(sizeof carrier_cases / sizeof carrier_cases[0])),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(carrier_cases[info.param].name);
+                         [](const testing::TestParamInfo<int>& case_info) {
+                             return std::string(carrier_cases[case_info.param].name);
                          });
 
 } // namespace

@@ -430,4 +430,4 @@ INSTANTIATE_TEST_SUITE_P(AbortAndFault, TerminalAfterACrash,
                          ::testing::Values(Crash{"Abort", "c", ""}, Crash{"Fault", "v", ""},
                                            Crash{"AbortWithOutputRedirected", "c", "> /dev/null"},
                                            Crash{"FaultWithOutputRedirected", "v", "> /dev/null"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
