@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -165,13 +166,15 @@ bool measure_on_pty(Loop loop, double seconds, Figures& figures) {
         }
     };
     drain_for(0.5);
-    if (write(master, "s", 1) != 1) return false;
-    drain_for(seconds);
-    if (write(master, "q", 1) != 1) return false;
-    drain_for(0.3);
-    const bool got = read(report[0], &figures, sizeof figures) == sizeof figures;
+    bool got = write(master, "s", 1) == 1;
+    if (got) drain_for(seconds);
+    got = got && write(master, "q", 1) == 1;
+    if (got) drain_for(0.3);
+    got = got && read(report[0], &figures, sizeof figures) == sizeof figures;
     close(report[0]);
     close(master);
+    // Reaped on every path; a child that did not take its 'q' is not left running.
+    if (!got) kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
     return got;

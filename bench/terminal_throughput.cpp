@@ -4,16 +4,11 @@
 // byte, and for comparison in 4 KB writes). The console renders at most one frame every 16 ms, so
 // it can keep up with cat although every byte goes through the virtual text memory.
 //
-// Each run is timed inside its pane, from the first byte to the last one shown; the best of three
-// counts. Needs tmux.
+// Each run is timed inside its pane (the tests' tmux driver, tests/support), from the first byte to
+// the last one shown; the best of three counts. Needs tmux.
 //
 // Usage: bench_terminal_throughput [megabytes]   (default 8)
 // (internally: bench_terminal_throughput --pane bytes|chunks <text file> <result file>)
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,9 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/pc.h"
@@ -34,8 +27,8 @@
 #include "platform/pc/machine.h"
 #include "platform/pc/wait_set.h"
 #include "platform/terminal/front_end.h"
-
-extern char** environ;
+#include "tests/support/scratch_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
@@ -84,51 +77,19 @@ int run_in_pane(const std::string& mode, const std::string& text_file,
 
 // ---- The conductor ----------------------------------------------------------------------------
 
-int run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Runs command in a fresh private tmux server's 80 x 25 pane; the seconds it reports, or -1.
 double time_in_tmux(const std::string& command, const std::string& result_file) {
-    static int runs = 0;
-    const std::string socket =
-        "navigor-bench-" + std::to_string(getpid()) + "-" + std::to_string(++runs);
     std::filesystem::remove(result_file);
-    const std::vector<std::string> tmux = {"tmux", "-L", socket, "-f", "/dev/null"};
-    std::vector<std::string> start = tmux;
-    for (const char* a :
-         {"start-server", ";", "set", "-g", "status", "off", ";", "set", "-g", "default-terminal",
-          "tmux-256color", ";", "new-session", "-d", "-x", "80", "-y", "25"})
-        start.push_back(a);
-    start.push_back(command);
-    double seconds = -1;
-    if (run(start) == 0) {
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (!std::filesystem::exists(result_file) && std::chrono::steady_clock::now() < give_up)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::ifstream in(result_file);
-        int64_t ns = 0;
-        if (in >> ns) seconds = double(ns) / 1e9;
-    }
-    std::vector<std::string> kill = tmux;
-    kill.push_back("kill-server");
-    run(kill);
-    std::filesystem::remove(std::filesystem::path("/tmp") / ("tmux-" + std::to_string(getuid())) /
-                            socket);
-    return seconds;
+    test_support::PaneOptions pane;
+    pane.command = {"sh", "-c", command};
+    pane.setup = {{"set-option", "-g", "status", "off"}};
+    const test_support::TmuxSession session(pane);
+    if (!session.started()) return -1;
+    const bool done = test_support::TmuxSession::wait_until(
+        [&] { return std::filesystem::exists(result_file); }, 2 * 60 * 1000);
+    std::ifstream in(result_file);
+    int64_t ns = 0;
+    return done && in >> ns ? double(ns) / 1e9 : -1;
 }
 
 double best_of_three(const std::string& command, const std::string& result_file) {
@@ -155,11 +116,9 @@ std::string make_text(size_t bytes) {
 }
 
 int conduct(double megabytes) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("navigor-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string text_file = (dir / "text").string();
-    const std::string result_file = (dir / "result").string();
+    const test_support::ScratchDir dir("navigor-bench");
+    const std::string text_file = dir.file("text");
+    const std::string result_file = dir.file("result");
     const std::string text = make_text(size_t(megabytes * 1024 * 1024));
     std::ofstream(text_file, std::ios::binary) << text;
     const double mb = double(text.size()) / (1024.0 * 1024.0);
@@ -175,7 +134,6 @@ int conduct(double megabytes) {
         "exec " + self + " --pane bytes " + text_file + " " + result_file, result_file);
     const double chunks_s = best_of_three(
         "exec " + self + " --pane chunks " + text_file + " " + result_file, result_file);
-    std::filesystem::remove_all(dir);
     if (cat_s <= 0 || bytes_s <= 0 || chunks_s <= 0) {
         std::fprintf(stderr, "bench_terminal_throughput: a run in tmux failed (is tmux there?)\n");
         return 1;

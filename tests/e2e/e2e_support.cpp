@@ -1,7 +1,5 @@
 #include "tests/e2e/e2e_support.h"
 
-#include "tests/e2e/child_process.h"
-
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -10,30 +8,6 @@
 #include <unistd.h>
 
 namespace e2e {
-
-ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "navigor-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) {
-        path_ = pattern;
-    } else {
-        ADD_FAILURE() << "cannot make a scratch directory like " << pattern;
-    }
-}
-
-ScratchDir::~ScratchDir() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<std::string> ScratchDir::names() const {
-    std::vector<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
 
 bool file_exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;

@@ -1,9 +1,13 @@
-// What every end-to-end test needs besides tmux and the far end: a scratch directory for the
-// map file, whole-file reads, the pane options that start navigor there, and the skip when
-// the tools are missing.
+// What every end-to-end test needs: the shared tmux driver, far end and stand-in BBS
+// (tests/support) by the names used here, a scratch directory for the map file, whole-file reads,
+// the pane options that start navigor there, and the skip when tmux is missing.
 #pragma once
 
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_listener.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/sim_server.h"
+#include "tests/support/tmux_session.h"
 
 #include <gtest/gtest.h>
 
@@ -12,22 +16,16 @@
 
 namespace e2e {
 
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // The names in it (no "." or "..").
-    std::vector<std::string> names() const;
-
-  private:
-    std::string path_;
-};
+// The shared helpers (tests/support), by the names these tests use.
+using test_support::CommandResult;
+using test_support::LoopbackListener;
+using test_support::PaneOptions;
+using test_support::program_in_path;
+using test_support::run_command;
+using test_support::ScratchDir;
+using test_support::SimServer;
+using test_support::tmux_available;
+using test_support::TmuxSession;
 
 bool file_exists(const std::string& path);
 std::string read_file(const std::string& path);

@@ -4,8 +4,8 @@
 // click on a sector number (an SGR report through tmux) sends the move.
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/game_screen.h"
-#include "tests/e2e/loopback_listener.h"
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/loopback_listener.h"
+#include "tests/support/tmux_session.h"
 
 #include <gtest/gtest.h>
 

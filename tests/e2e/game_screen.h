@@ -6,7 +6,7 @@
 // writing, usually a prompt waiting for its answer.
 #pragma once
 
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
 #include <array>
 #include <string>
@@ -14,6 +14,10 @@
 #include <vector>
 
 namespace e2e {
+
+using test_support::TmuxSession;
+using test_support::u32_to_utf8;
+using test_support::utf8_to_u32;
 
 // A text row of the terminal window without the frame and margin, blanks at its end dropped.
 std::string terminal_row(const std::vector<std::string>& screen, int row);

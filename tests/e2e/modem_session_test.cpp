@@ -2,8 +2,8 @@
 // the far end talks and hangs up, and the program ends in its orderly shutdown with the map
 // written back; and SIGHUP (the terminal going away) ends it the same way.
 #include "tests/e2e/e2e_support.h"
-#include "tests/e2e/loopback_listener.h"
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/loopback_listener.h"
+#include "tests/support/tmux_session.h"
 
 #include <gtest/gtest.h>
 

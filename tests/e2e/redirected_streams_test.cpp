@@ -2,9 +2,9 @@
 // terminal's all the same (/dev/tty), words for the person reach the terminal, and files and
 // pipes get only what is theirs; with no terminal at all the program says so and ends where it
 // would first take the screen, while the command line and INITMAP work as before.
-#include "tests/e2e/child_process.h"
 #include "tests/e2e/e2e_support.h"
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/child_process.h"
+#include "tests/support/tmux_session.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 //
 // The sim's universe for seed 1: sector 1 (the special port, class 0) warps to 132, 272, 135,
 // 167, 4 and 768; 272 (class 1) buys ore and lists only five warps; 132 (class 4) lists six.
-#include "tests/e2e/child_process.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/game_screen.h"
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/sim_server.h"
+#include "tests/support/tmux_session.h"
 
 #include <gtest/gtest.h>
 

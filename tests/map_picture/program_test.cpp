@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "tests/map_picture/picture_fixture.h"
-#include "tests/support/run_program.h"
+#include "tests/support/child_process.h"
 
 using picture_test::read_svg;
 using picture_test::SvgDocument;

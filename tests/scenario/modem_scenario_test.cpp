@@ -15,7 +15,7 @@
 #include "tests/support/program_at_start.h"
 
 using pc::Headless;
-using serial_test::LoopbackServer;
+using serial_test::LoopbackListener;
 
 namespace {
 
@@ -37,13 +37,13 @@ TEST_F(ModemScenario, DialConnectTalkAndTheFarEndHangsUp) {
         settings = Settings{};
         settings.noint = noint;
         settings.baud_code = 5; // 2400
-        LoopbackServer server;
+        LoopbackListener server;
         std::string heard;
         std::thread far([&] {
-            if (!server.accept_one()) return;
-            server.write_bytes("Welcome\r\n"); // before the modem has said CONNECT
+            if (!server.accept_call()) return;
+            server.send("Welcome\r\n"); // before the modem has said CONNECT
             heard = server.read_bytes(3, 5000);
-            server.hang_up();
+            server.close_call();
         });
         Headless h;
         h.use_real_lines(app::make_line);
@@ -90,10 +90,10 @@ TEST_F(ModemScenario, SendingGoesAtTheLineSpeedAndTheEscapeStillWorks) {
     settings.baud_code = 9; // 38400, 8N2
     std::string payload;
     for (int i = 0; i < 1000; ++i) payload += char('a' + i % 26);
-    LoopbackServer server;
+    LoopbackListener server;
     std::string heard;
     std::thread far([&] {
-        if (!server.accept_one()) return;
+        if (!server.accept_call()) return;
         heard = server.read_bytes(payload.size() + 3, 5000);
     });
     Headless h;

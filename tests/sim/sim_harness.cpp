@@ -1,4 +1,6 @@
-#include "sim_harness.h"
+#include "tests/sim/sim_harness.h"
+
+#include "tests/support/child_process.h"
 #include "tests/support/child_wait.h"
 
 #include <gtest/gtest.h>
@@ -6,13 +8,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace simtest {
@@ -22,125 +21,16 @@ namespace {
 using test_support::Clock;
 using test_support::remaining_ms;
 
-pid_t spawn(const std::vector<std::string>& args, int in_fd, int out_fd, int err_fd) {
-    std::vector<char*> argv;
-    std::string program = sim_program();
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& arg : copies) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(in_fd, 0);
-        ::dup2(out_fd, 1);
-        ::dup2(err_fd, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// Waits for the child to end within the time; kills it otherwise. Returns the wait status.
-int reap(pid_t pid, int timeout_ms) {
-    bool timed_out = false;
-    const int status = test_support::reap_within(pid, timeout_ms, &timed_out);
-    if (timed_out) ADD_FAILURE() << "zentarium-sim did not end in time";
-    return status;
-}
-
 } // namespace
 
-std::string sim_program() {
-    return std::string(NAVIGOR_BINARY_DIR) + "/zentarium-sim";
-}
-
 RunResult run_sim(const std::vector<std::string>& args, const std::string& input) {
-    int in[2], out[2], err[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-        ::pipe2(err, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return {};
-    }
-    const pid_t pid = spawn(args, in[0], out[1], err[1]);
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    RunResult result;
-    std::size_t written = 0;
-    int in_fd = in[1];
-    ::fcntl(in_fd, F_SETFL, O_NONBLOCK);
-    if (input.empty()) ::close(in_fd), in_fd = -1;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    bool out_open = true, err_open = true;
-    while ((out_open || err_open) && remaining_ms(deadline) > 0) {
-        pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0},
-                         {err_open ? err[0] : -1, POLLIN, 0},
-                         {in_fd, POLLOUT, 0}};
-        if (::poll(fds, 3, remaining_ms(deadline)) <= 0) break;
-        char buffer[4096];
-        for (int i = 0; i < 2; ++i) {
-            if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
-            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got <= 0) {
-                (i == 0 ? out_open : err_open) = false;
-            } else {
-                (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
-            }
-        }
-        if (in_fd >= 0 && (fds[2].revents & (POLLOUT | POLLERR))) {
-            const ssize_t wrote = ::write(in_fd, input.data() + written, input.size() - written);
-            if (wrote > 0) written += static_cast<std::size_t>(wrote);
-            if (wrote < 0 || written == input.size()) ::close(in_fd), in_fd = -1;
-        }
-    }
-    if (in_fd >= 0) ::close(in_fd);
-    ::close(out[0]);
-    ::close(err[0]);
-    const int status = reap(pid, 5000);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-SimServer::SimServer(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--port", "0"});
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return;
-    }
-    const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-    pid_ = spawn(args, null_fd, out[1], 2);
-    ::close(null_fd);
-    ::close(out[1]);
-    // The first line says where it listens.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (listening_line_.find('\n') == std::string::npos && remaining_ms(deadline) > 0) {
-        pollfd fds{out[0], POLLIN, 0};
-        if (::poll(&fds, 1, remaining_ms(deadline)) <= 0) break;
-        char ch;
-        if (::read(out[0], &ch, 1) != 1) break;
-        listening_line_ += ch;
-    }
-    ::close(out[0]);
-    const auto colon = listening_line_.rfind(':');
-    if (listening_line_.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
-        ADD_FAILURE() << "no listening line, got: " << listening_line_;
-        return;
-    }
-    port_ = std::atoi(listening_line_.c_str() + colon + 1);
-}
-
-SimServer::~SimServer() {
-    if (pid_ > 0) stop_and_check_alive();
-}
-
-bool SimServer::stop_and_check_alive() {
-    if (pid_ <= 0) return false;
-    const bool alive = ::waitpid(pid_, nullptr, WNOHANG) == 0;
-    if (alive) ::kill(pid_, SIGTERM);
-    const int status = reap(pid_, 5000);
-    pid_ = -1;
-    return alive && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM;
+    std::vector<std::string> argv{sim_program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    test_support::ChildOptions options;
+    options.err = test_support::Output::capture;
+    const test_support::CommandResult ran = test_support::run_command(argv, 10000, options, input);
+    if (ran.timed_out) ADD_FAILURE() << "zentarium-sim did not end in time";
+    return {ran.status, ran.out, ran.err};
 }
 
 TestCaller::TestCaller(int port) {

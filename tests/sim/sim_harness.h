@@ -1,18 +1,20 @@
-// Test harness for the stand-in BBS: the program started as a child process, and callers that
-// talk to it over loopback sockets.
+// Test harness for the stand-in BBS: the program run on standard input or on a port (the shared
+// SimServer of tests/support), and callers that talk to it over loopback sockets.
 //
 // Every wait is bounded: reads poll with a deadline, and a text that does not arrive in time
 // fails the test and returns what did arrive, so a broken sim never hangs the suite.
 #pragma once
 
+#include "tests/support/sim_server.h"
+
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 namespace simtest {
 
-std::string sim_program();
+using test_support::sim_program;
+using test_support::SimServer;
 
 struct RunResult {
     int status = -1; // exit status, or -1 when it did not end normally
@@ -22,25 +24,6 @@ struct RunResult {
 
 // Runs the program with `args`, `input` on its standard input, and waits for it to end.
 RunResult run_sim(const std::vector<std::string>& args, const std::string& input);
-
-// zentarium-sim listening on a free loopback port for the length of a test.
-class SimServer {
-  public:
-    explicit SimServer(std::vector<std::string> args = {});
-    ~SimServer();
-    SimServer(const SimServer&) = delete;
-    SimServer& operator=(const SimServer&) = delete;
-
-    int port() const { return port_; }
-    const std::string& listening_line() const { return listening_line_; }
-    // Ends the sim; true when it was still running, so nothing a caller did has ended it.
-    bool stop_and_check_alive();
-
-  private:
-    pid_t pid_ = -1;
-    int port_ = 0;
-    std::string listening_line_;
-};
 
 // A telnet caller that never answers negotiation: the sim must cope with that.
 class TestCaller {

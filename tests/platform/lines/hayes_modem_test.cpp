@@ -11,14 +11,14 @@ namespace {
 
 // Dials server and waits (in real time, the modem's clock standing still) until the far end
 // has the connection; the dial command's echo is taken.
-void dial(ModemRig& rig, LoopbackServer& server) {
+void dial(ModemRig& rig, LoopbackListener& server) {
     rig.type("ATDT" + server.address() + "\r");
     rig.take();
-    ASSERT_TRUE(server.accept_one());
+    ASSERT_TRUE(server.accept_call());
     rig.settle();
 }
 
-void connect(ModemRig& rig, LoopbackServer& server) {
+void connect(ModemRig& rig, LoopbackListener& server) {
     dial(rig, server);
     rig.advance(pc::HayesModem::min_dial_ns);
     ASSERT_EQ(rig.take(), "\r\nCONNECT\r\n");
@@ -42,9 +42,9 @@ TEST(HayesModem, ConnectComesTwoSecondsAfterTheCrInEachResultMode) {
         rig.modem.set_format({2400, 8, 'N', 2});
         rig.type(c.setup);
         rig.take();
-        LoopbackServer server;
+        LoopbackListener server;
         dial(rig, server);
-        server.write_bytes("early"); // before the result: held for after it
+        server.send("early"); // before the result: held for after it
         rig.settle();
         rig.advance(pc::HayesModem::min_dial_ns - 1);
         rig.settle();
@@ -56,13 +56,13 @@ TEST(HayesModem, ConnectComesTwoSecondsAfterTheCrInEachResultMode) {
 
 TEST(HayesModem, DataFlowsBothWaysOnceConnected) {
     ModemRig rig;
-    LoopbackServer server;
+    LoopbackListener server;
     connect(rig, server);
     rig.type("hello\r");
     EXPECT_EQ(server.read_bytes(6), "hello\r");
     std::string all;
     for (int i = 0; i < 256; ++i) all += char(i);
-    server.write_bytes(all);
+    server.send(all);
     // The last 0xFF could begin telnet: it waits for what follows, and is data once none comes.
     EXPECT_EQ(rig.take_until(all.substr(250, 5)), all.substr(0, 255));
     rig.advance(pc::HayesModem::held_byte_wait_ns);
@@ -96,7 +96,7 @@ TEST(HayesModem, AnUnusableAddressIsNoCarrierToo) {
 
 TEST(HayesModem, AByteWhileDiallingAbandonsTheCall) {
     ModemRig rig;
-    LoopbackServer server;
+    LoopbackListener server;
     dial(rig, server);
     rig.type(" ");
     EXPECT_EQ(rig.take(), "\r\nNO CARRIER\r\n");
@@ -108,10 +108,10 @@ TEST(HayesModem, AByteWhileDiallingAbandonsTheCall) {
 
 TEST(HayesModem, TheFarEndClosingGivesNoCarrierAfterItsLastBytes) {
     ModemRig rig;
-    LoopbackServer server;
+    LoopbackListener server;
     connect(rig, server);
-    server.write_bytes("bye\r\n");
-    server.hang_up();
+    server.send("bye\r\n");
+    server.close_call();
     EXPECT_EQ(rig.take_until("NO CARRIER\r\n"), "bye\r\n\r\nNO CARRIER\r\n");
     EXPECT_EQ(rig.modem.mode(), Mode::command);
     EXPECT_EQ(rig.modem.modem_status_inputs() & 0x80, 0);
@@ -121,10 +121,10 @@ TEST(HayesModem, TheFarEndClosingGivesNoCarrierAfterItsLastBytes) {
 
 TEST(HayesModem, ACallClosedBeforeTheResultStillConnectsFirst) {
     ModemRig rig;
-    LoopbackServer server;
+    LoopbackListener server;
     dial(rig, server);
-    server.write_bytes("busy, call later\r\n");
-    server.hang_up();
+    server.send("busy, call later\r\n");
+    server.close_call();
     rig.settle();
     rig.advance(pc::HayesModem::min_dial_ns);
     EXPECT_EQ(rig.take_until("NO CARRIER\r\n"),
@@ -133,7 +133,7 @@ TEST(HayesModem, ACallClosedBeforeTheResultStillConnectsFirst) {
 
 TEST(HayesModem, EscapeWithGuardTimesKeepsTheCallAndAtoReturns) {
     ModemRig rig;
-    LoopbackServer server;
+    LoopbackListener server;
     connect(rig, server);
     rig.type("data");
     rig.advance(1000 * ms);
@@ -145,7 +145,7 @@ TEST(HayesModem, EscapeWithGuardTimesKeepsTheCallAndAtoReturns) {
     EXPECT_EQ(rig.modem.mode(), Mode::online_command);
     EXPECT_EQ(server.read_bytes(7), "data+++"); // the '+' went on, as from a real modem
 
-    server.write_bytes("while away");
+    server.send("while away");
     rig.settle();
     rig.type("ATS2?\r");
     EXPECT_EQ(rig.take(), "ATS2?\r\r\n043\r\n\r\nOK\r\n"); // nothing of the far end mixed in
@@ -183,7 +183,7 @@ TEST(HayesModem, EscapeWithoutItsGuardTimesIsData) {
     };
     for (const auto& c : cases) {
         ModemRig rig;
-        LoopbackServer server;
+        LoopbackListener server;
         connect(rig, server);
         rig.type("a");
         rig.advance(c.before_ns);
@@ -199,11 +199,11 @@ TEST(HayesModem, EscapeWithoutItsGuardTimesIsData) {
 
 TEST(HayesModem, NothingIsLostWhileThePcTakesNothing) {
     ModemRig rig;
-    LoopbackServer server;
+    LoopbackListener server;
     connect(rig, server);
     std::string burst;
     for (int i = 0; i < 200000; ++i) burst += char('a' + i % 26);
-    std::thread writer([&] { server.write_bytes(burst); });
+    std::thread writer([&] { server.send(burst); });
     // The modem keeps only its room; TCP holds the rest until the PC takes some.
     rig.settle();
     std::string got;
@@ -219,7 +219,7 @@ TEST(HayesModem, NothingIsLostWhileThePcTakesNothing) {
 TEST(HayesModem, DroppingDtrHangsUp) {
     ModemRig rig;
     rig.modem.set_modem_control(true, true);
-    LoopbackServer server;
+    LoopbackListener server;
     connect(rig, server);
     rig.modem.set_modem_control(false, true);
     EXPECT_EQ(rig.take(), "\r\nNO CARRIER\r\n");

@@ -17,10 +17,10 @@ namespace {
 // to go stays where it is, and after the dead line (a short one here) the link is closed, which
 // the modem reports as NO CARRIER.
 TEST(TcpLink, AFarEndThatTakesNothingIsADeadLine) {
-    LoopbackServer server;
+    LoopbackListener server;
     pc::TcpLink link(300);
-    link.start("127.0.0.1", server.port);
-    ASSERT_TRUE(server.accept_one());
+    link.start("127.0.0.1", server.port());
+    ASSERT_TRUE(server.accept_call());
     const std::string chunk(1 << 16, 'x');
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (link.state() != pc::TcpLink::State::closed && std::chrono::steady_clock::now() < end) {

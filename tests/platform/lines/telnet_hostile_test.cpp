@@ -2,8 +2,6 @@
 // split at every byte, and what reaches the program and what goes back are checked.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -186,10 +184,10 @@ TEST(TelnetHostile, AnswersWaitCoalescedWhileTheNetworkTakesNothing) {
 // reaches the program.
 TEST(TelnetHostile, AFarEndThatNeverReadsCannotMakeTheSessionGrow) {
     ModemRig rig;
-    LoopbackServer server;
+    LoopbackListener server;
     rig.type("ATDT" + server.address() + "\r");
     rig.take();
-    ASSERT_TRUE(server.accept_one());
+    ASSERT_TRUE(server.accept_call());
     rig.advance(pc::HayesModem::min_dial_ns);
     EXPECT_EQ(rig.take_until("CONNECT\r\n"), "\r\nCONNECT\r\n");
 
@@ -207,7 +205,7 @@ TEST(TelnetHostile, AFarEndThatNeverReadsCannotMakeTheSessionGrow) {
             ended = written >= goal;
             out = ended ? "END" : burst;
         }
-        ssize_t n = ::send(server.conn, out.data(), out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const ssize_t n = server.send_some(out);
         if (n > 0) {
             out.erase(0, size_t(n));
             written += size_t(n);

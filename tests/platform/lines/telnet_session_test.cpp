@@ -187,18 +187,17 @@ TEST(TelnetSession, ALoneIacOpeningWaitsForTheNextRead) {
 // Through the modem, against a telnet server on loopback that refuses binary mode.
 TEST(TelnetSession, ThroughTheModemToALoopbackTelnetServer) {
     ModemRig rig;
-    LoopbackServer server;
+    LoopbackListener server;
     rig.type("ATDT" + server.address() + "\r");
     rig.take();
-    ASSERT_TRUE(server.accept_one());
-    server.write_bytes(neg(WILL, ECHO) + neg(WILL, SGA) + neg(DO, TTYPE) + "Welcome" +
-                       std::string{IAC, IAC} + std::string("\r\0", 2));
+    ASSERT_TRUE(server.accept_call());
+    server.send(neg(WILL, ECHO) + neg(WILL, SGA) + neg(DO, TTYPE) + "Welcome" +
+                std::string{IAC, IAC} + std::string("\r\0", 2));
     rig.settle();
     std::string ours = server.read_bytes(1 << 16, 300);
     EXPECT_NE(ours.find(neg(WILL, TTYPE)), std::string::npos);
     EXPECT_NE(ours.find(neg(DO, SGA)), std::string::npos);
-    server.write_bytes(neg(DONT, BINARY) + neg(WONT, BINARY) +
-                       std::string{IAC, SB, TTYPE, 1, IAC, SE});
+    server.send(neg(DONT, BINARY) + neg(WONT, BINARY) + std::string{IAC, SB, TTYPE, 1, IAC, SE});
     rig.settle();
     const std::string type_is = std::string{IAC, SB, TTYPE, 0} + "ANSI" + std::string{IAC, SE};
     EXPECT_EQ(server.read_bytes(1 << 16, 300), type_is);

@@ -5,24 +5,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <thread>
 
-#include "tests/support/child_wait.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
 
 using pc::LineFormat;
 using pc::TtyLine;
@@ -33,62 +27,30 @@ constexpr int wait_limit_ms = 5000;
 
 // socat -d -d pty,raw,echo=0 pty,raw,echo=0, and the two device names it reports.
 struct PtyPair {
-    pid_t pid = -1;
+    test_support::ChildProcess socat{{"socat", "-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"},
+                                     {.working_dir = {},
+                                      .out = test_support::Output::discard,
+                                      .err = test_support::Output::capture}};
     std::string ours, far;
     int far_fd = -1;
 
     PtyPair() {
-        int err[2];
-        if (pipe(err) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
-        const char* argv[] = {"socat", "-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0", nullptr};
-        if (posix_spawnp(&pid, "socat", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(err[1]);
-        std::string text;
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
-        while (pid > 0 && count_ptys(text) < 2 && std::chrono::steady_clock::now() < end) {
-            pollfd p{err[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char buf[512];
-            ssize_t n = read(err[0], buf, sizeof buf);
-            if (n <= 0) break;
-            text.append(buf, size_t(n));
-        }
-        close(err[0]);
-        size_t at = 0;
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
         for (std::string* name : {&ours, &far}) {
-            at = text.find("PTY is ", at);
-            if (at == std::string::npos) return;
-            at += 7;
-            *name = text.substr(at, text.find('\n', at) - at);
+            while (name->empty() && socat.running() && std::chrono::steady_clock::now() < end) {
+                const std::string line = socat.read_error_line(100);
+                const size_t at = line.find("PTY is ");
+                if (at != std::string::npos) *name = line.substr(at + 7);
+            }
         }
-        far_fd = open(far.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (!far.empty()) far_fd = open(far.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     }
     ~PtyPair() {
         if (far_fd >= 0) close(far_fd);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
     }
     // The cable goes: socat ends, and with it the far side of our pty.
-    void cut() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-    static int count_ptys(const std::string& text) {
-        int n = 0;
-        for (size_t at = 0; (at = text.find("PTY is ", at)) != std::string::npos; ++at) ++n;
-        return n;
-    }
+    void cut() { socat.stop(wait_limit_ms); }
     bool ready() const { return far_fd >= 0; }
 
     std::string read_far(size_t count) const {
@@ -106,13 +68,12 @@ struct PtyPair {
 };
 
 std::string stty(const std::string& device) {
-    std::string cmd = "stty -a -F " + device + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[512];
-    while (p && fgets(buf, sizeof buf, p)) out += buf;
-    if (p) pclose(p);
-    return " " + out + " ";
+    const test_support::CommandResult result =
+        test_support::run_command({"stty", "-a", "-F", device}, wait_limit_ms,
+                                  {.working_dir = {},
+                                   .out = test_support::Output::capture,
+                                   .err = test_support::Output::merge});
+    return " " + result.out + " ";
 }
 
 bool has_flag(const std::string& stty_text, const std::string& flag) {
@@ -244,23 +205,20 @@ TEST(TtyLine, LocksAppearAndGo) {
 // links go); a new pair under the same names is the device coming back. socat is ended and reaped
 // however the test ends.
 struct NamedPtyPair {
-    pid_t pid = -1;
+    test_support::ChildProcess socat;
     int far_fd = -1;
     std::string ours, far;
 
-    explicit NamedPtyPair(const std::string& dir) : ours(dir + "/ours"), far(dir + "/far") {
-        const std::string a = "pty,raw,echo=0,link=" + ours;
-        const std::string b = "pty,raw,echo=0,link=" + far;
-        const char* argv[] = {"socat", a.c_str(), b.c_str(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (posix_spawnp(&pid, "socat", &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+    explicit NamedPtyPair(const std::string& dir)
+        : socat({"socat", "pty,raw,echo=0,link=" + dir + "/ours",
+                 "pty,raw,echo=0,link=" + dir + "/far"},
+                {.working_dir = {},
+                 .out = test_support::Output::discard,
+                 .err = test_support::Output::discard}),
+          ours(dir + "/ours"), far(dir + "/far") {
         const auto end =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_limit_ms);
-        while (pid > 0 && far_fd < 0 && std::chrono::steady_clock::now() < end) {
+        while (socat.running() && far_fd < 0 && std::chrono::steady_clock::now() < end) {
             if (access(ours.c_str(), F_OK) == 0)
                 far_fd = open(far.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
             if (far_fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -272,11 +230,7 @@ struct NamedPtyPair {
     void end() {
         if (far_fd >= 0) close(far_fd);
         far_fd = -1;
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            test_support::reap_within(pid, wait_limit_ms);
-        }
-        pid = -1;
+        socat.stop(wait_limit_ms);
     }
 
     std::string read_far(size_t count) const {
@@ -298,13 +252,9 @@ struct NamedPtyPair {
 // at most once a second on the clock it was given, and when the device is back it programs it as
 // the program last did and goes on.
 TEST(TtyLine, ADeviceThatGoesAwayIsLeftAloneAndTakenBackWhenItReturns) {
-    char dir_template[] = "/tmp/navigor-tty-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string dir = dir_template;
-    struct RemoveDir {
-        std::string dir;
-        ~RemoveDir() { std::filesystem::remove_all(dir); }
-    } remove_dir{dir};
+    const test_support::ScratchDir scratch("navigor-tty");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string& dir = scratch.path();
     int64_t now_ns = 5'000'000'000;
     std::unique_ptr<TtyLine> line;
     {

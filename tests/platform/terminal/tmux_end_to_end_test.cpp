@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -15,11 +14,13 @@
 #include <vector>
 
 #include "platform/pc/cp437.h"
-#include "tmux_session.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/tmux_session.h"
 
 namespace {
 
-using tmux_test::Session;
+using test_support::TmuxSession;
 
 constexpr int glyph_rows = 8; // 32 codes a row, from row 0
 constexpr int colour_row = 9; // a row per background, a column per foreground
@@ -43,16 +44,9 @@ std::string driver_command(const std::string& streams) {
                      " exec sleep 60";
 }
 
-// A file of the test's own under /tmp, removed at the end.
+// A file of the test's own in a scratch folder, removed at the end.
 class ScratchFile {
   public:
-    ScratchFile() {
-        char pattern[] = "/tmp/navigor-terminal-XXXXXX";
-        const int fd = mkstemp(pattern);
-        if (fd >= 0) close(fd);
-        path_ = pattern;
-    }
-    ~ScratchFile() { unlink(path_.c_str()); }
     const std::string& path() const { return path_; }
     std::string text() const {
         std::ifstream in(path_, std::ios::binary);
@@ -60,32 +54,40 @@ class ScratchFile {
     }
 
   private:
-    std::string path_;
+    test_support::ScratchDir dir_{"navigor-terminal"};
+    std::string path_ = dir_.file("file");
 };
 
 class TerminalInTmux : public ::testing::Test {
   protected:
     // streams: what follows the driver on the shell's line ("> FILE"), or a whole pipeline with
     // DRIVER where the driver stands in it.
-    void start(const std::vector<Session::Command>& setup = {}, const std::string& streams = "") {
-        ASSERT_EQ(tmux_test::run({"tmux", "-V"}).rfind("tmux ", 0), 0u) << "tmux is needed";
-        session_ = std::make_unique<Session>(driver_command(streams), 100, 30, setup);
+    void start(const std::vector<std::vector<std::string>>& setup = {},
+               const std::string& streams = "") {
+        ASSERT_EQ(test_support::run_command({"tmux", "-V"}).out.rfind("tmux ", 0), 0u)
+            << "tmux is needed";
+        test_support::PaneOptions pane;
+        pane.command = {"sh", "-c", driver_command(streams)};
+        pane.columns = 100;
+        pane.rows = 30;
+        pane.setup = setup;
+        session_ = std::make_unique<TmuxSession>(pane);
         ASSERT_TRUE(session_->started());
         ASSERT_TRUE(session_->wait_for_row(keys_row, "KEYS")) << screen_text();
     }
 
     std::string screen_text() const {
         std::string text;
-        for (const std::string& row : session_->screen()) text += row + "\n";
+        for (const std::string& row : session_->capture()) text += row + "\n";
         return text;
     }
 
     // Sends one key (its own send-keys, as an Esc must be) and waits until the driver shows it.
     void key(const std::vector<std::string>& names, const std::string& code, bool literal = false) {
         if (literal)
-            session_->literal(names[0]);
+            session_->send_text(names[0]);
         else
-            session_->keys(names);
+            session_->send_keys(names);
         history_ = (" " + code + history_).substr(0, 75);
         EXPECT_TRUE(session_->wait_for_row(keys_row, "KEYS" + history_))
             << names[0] << " should give " << code << "\n"
@@ -95,15 +97,15 @@ class TerminalInTmux : public ::testing::Test {
     // Ends the driver with 'q' and gives the pane's rows from the first that starts with first
     // to the shell's word on the line mode.
     std::vector<std::string> rows_at_the_end(const std::string& first) {
-        session_->keys({"q"});
+        session_->send_keys({"q"});
         // The first line may have scrolled into the pane's history as tmux sized the pane.
         std::vector<std::string> rows;
         // The shell's "cooked" line comes last, after the status.
         auto ended = [&] {
-            rows = session_->screen(false, true);
+            rows = session_->capture(false, true);
             return std::find(rows.begin(), rows.end(), "cooked") != rows.end();
         };
-        if (!Session::wait_for(ended)) return {"never ended:", screen_text()};
+        if (!TmuxSession::wait_until(ended)) return {"never ended:", screen_text()};
         const auto from = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) {
             return row.rfind(first, 0) == 0;
         });
@@ -127,7 +129,7 @@ class TerminalInTmux : public ::testing::Test {
         return pid;
     }
 
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<TmuxSession> session_;
     std::string history_;
 };
 
@@ -222,7 +224,7 @@ TEST_F(TerminalInTmux, DrawsEveryGlyphOfCodePage437) {
 
 TEST_F(TerminalInTmux, DrawsSixteenForegroundsOnEightBackgroundsAndBlink) {
     start();
-    const auto cells = styled(session_->screen(true));
+    const auto cells = styled(session_->capture(true));
     ASSERT_GT(cells.size(), size_t(blink_row));
     for (int bg = 0; bg < 8; ++bg) {
         const std::vector<StyledCell>& row = cells[size_t(colour_row + bg)];
@@ -289,21 +291,19 @@ TEST_F(TerminalInTmux, MouseReportsMoveThePointerAndHoldButtons) {
         {"\x1b[<35;41;13M", "MOUSE 0 320 96", "SHIFT 00"},  // moved with nothing held
     };
     for (const auto& r : reports) {
-        session_->literal(r.report);
+        session_->send_text(r.report);
         EXPECT_TRUE(session_->wait_for_row(mouse_row, r.mouse)) << r.mouse << "\n" << screen_text();
         EXPECT_TRUE(session_->wait_for_row(shift_row, r.shift)) << r.mouse << "\n" << screen_text();
     }
     // A malformed report is dropped whole: no part of it comes out as typed keys.
-    session_->literal("\x1b[<0;5M");
+    session_->send_text("\x1b[<0;5M");
     key({"z"}, "2C7A");
 }
 
 TEST_F(TerminalInTmux, RingsTheBell) {
-    char pattern[] = "/tmp/navigor-bells-XXXXXX";
-    const int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    const std::string bells = pattern;
+    const test_support::ScratchDir dir("navigor-bells");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string bells = dir.file("bells");
     start({{"set", "-g", "bell-action", "any"},
            {"set", "-gw", "monitor-bell", "on"},
            {"set-hook", "-g", "alert-bell", "run-shell 'echo bell >> " + bells + "'"}});
@@ -314,15 +314,14 @@ TEST_F(TerminalInTmux, RingsTheBell) {
         return n;
     };
     key({"b"}, "3062");
-    EXPECT_TRUE(Session::wait_for([&] { return count() == 1; })) << count();
+    EXPECT_TRUE(TmuxSession::wait_until([&] { return count() == 1; })) << count();
     key({"b"}, "3062");
-    EXPECT_TRUE(Session::wait_for([&] { return count() == 2; })) << count();
-    unlink(bells.c_str());
+    EXPECT_TRUE(TmuxSession::wait_until([&] { return count() == 2; })) << count();
 }
 
 TEST_F(TerminalInTmux, CtrlCAndSignalsAreTheBreak) {
     start();
-    session_->keys({"C-c"});
+    session_->send_keys({"C-c"});
     EXPECT_TRUE(session_->wait_for_row(break_row, "BREAK 1")) << screen_text();
     const pid_t pid = driver_pid();
     ASSERT_GT(pid, 0);
@@ -335,14 +334,14 @@ TEST_F(TerminalInTmux, CtrlCAndSignalsAreTheBreak) {
 
 TEST_F(TerminalInTmux, ASmallTerminalIsToldToGrowAndTheScreenComesBack) {
     start();
-    session_->tmux({"resize-window", "-t", "t", "-x", "70", "-y", "20"});
-    EXPECT_TRUE(Session::wait_for([&] {
+    session_->resize(70, 20);
+    EXPECT_TRUE(TmuxSession::wait_until([&] {
         return session_->row(0).rfind("This terminal has 70 x 20 cells; Navigor needs at least "
                                       "80 x 25.",
                                       0) == 0;
     })) << screen_text();
-    session_->keys({"k"}); // the program runs on meanwhile, unseen
-    session_->tmux({"resize-window", "-t", "t", "-x", "100", "-y", "30"});
+    session_->send_keys({"k"}); // the program runs on meanwhile, unseen
+    session_->resize(100, 30);
     EXPECT_TRUE(session_->wait_for_row(0, glyph_row_text(0))) << screen_text();
     EXPECT_TRUE(session_->wait_for_row(keys_row, "KEYS 256B")) << screen_text();
 }
@@ -414,14 +413,14 @@ class TerminalAfterACrash : public TerminalInTmux, public ::testing::WithParamIn
 
 TEST_P(TerminalAfterACrash, IsRestored) {
     start({}, GetParam().streams);
-    session_->keys({GetParam().key});
+    session_->send_keys({GetParam().key});
     std::vector<std::string> rows;
     auto told = [&] {
-        rows = session_->screen(false, true);
+        rows = session_->capture(false, true);
         return std::find(rows.begin(), rows.end(), "cooked") != rows.end() ||
                std::find(rows.begin(), rows.end(), "raw") != rows.end();
     };
-    ASSERT_TRUE(Session::wait_for(told)) << screen_text();
+    ASSERT_TRUE(TmuxSession::wait_until(told)) << screen_text();
     EXPECT_NE(std::find(rows.begin(), rows.end(), "cooked"), rows.end()) << screen_text();
     expect_terminal_restored();
 }

@@ -1,6 +1,8 @@
-#include "tests/e2e/tmux_session.h"
+#include "tests/support/tmux_session.h"
 
-#include "tests/e2e/child_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/child_wait.h"
+#include "tests/support/process_tree.h"
 
 #include <atomic>
 #include <chrono>
@@ -10,16 +12,14 @@
 #include <thread>
 #include <unistd.h>
 
-namespace e2e {
+namespace test_support {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int poll_interval_ms = 50;
+constexpr int poll_interval_ms = 20;
 constexpr int escape_pause_ms = 200; // well above the program's escape delay
 constexpr int click_hold_ms = 300;   // the program polls the button many times meanwhile
-constexpr const char* target = "e2e";
+constexpr const char* target = "pane";
 
 void pause_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -27,7 +27,7 @@ void pause_ms(int ms) {
 
 std::string unique_socket_name() {
     static std::atomic<int> counter{0};
-    return "navigor-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    return "navigor-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
 }
 
 std::string sgr_report(int button_code, int column, int row, char final) {
@@ -44,6 +44,21 @@ bool process_is_zombie(int pid) {
     return false;
 }
 
+std::vector<std::string> split_rows(const std::string& out) {
+    std::vector<std::string> rows;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const std::size_t end = out.find('\n', start);
+        if (end == std::string::npos) {
+            rows.push_back(out.substr(start));
+            break;
+        }
+        rows.push_back(out.substr(start, end - start));
+        start = end + 1;
+    }
+    return rows;
+}
+
 } // namespace
 
 bool tmux_available() {
@@ -52,12 +67,13 @@ bool tmux_available() {
 
 TmuxSession::TmuxSession(const PaneOptions& options) : socket_(unique_socket_name()) {
     // Options first, in the same client invocation, so they hold before the program starts.
-    const std::vector<std::vector<std::string>> setup{
+    std::vector<std::vector<std::string>> setup{
         {"set-option", "-g", "remain-on-exit", "on"},
         {"set-option", "-g", "default-terminal", "tmux-256color"},
         {"set-option", "-g", "@bells", "0"},
         {"set-hook", "-g", "alert-bell", "set-option -gF @bells '#{e|+:#{@bells},1}'"},
     };
+    setup.insert(setup.end(), options.setup.begin(), options.setup.end());
     std::vector<std::string> args;
     for (const std::vector<std::string>& command : setup) {
         args.insert(args.end(), command.begin(), command.end());
@@ -83,11 +99,22 @@ TmuxSession::TmuxSession(const PaneOptions& options) : socket_(unique_socket_nam
     int status = -1;
     tmux(args, &status);
     started_ = status == 0;
-    if (started_) socket_path_ = format("#{socket_path}");
+    if (!started_) return;
+    socket_path_ = format("#{socket_path}");
+    identify(std::atoi(format("#{pid}").c_str()), server_);
+    identify(pane_pid(), pane_);
 }
 
 TmuxSession::~TmuxSession() {
+    // The pane's session holds what its program started, even what outlived its parent.
+    std::vector<ProcessId> left;
+    if (pane_.pid > 0 && !process_gone(pane_)) left = process_and_descendants(pane_.pid);
+    if (pane_.pid > 0) {
+        for (const ProcessId& member : session_members(pane_)) left.push_back(member);
+    }
+    end_processes(left);
     tmux({"kill-server"});
+    if (server_.pid > 0) end_processes({server_});
     // The server leaves its socket behind when it is killed.
     if (!socket_path_.empty()) ::unlink(socket_path_.c_str());
 }
@@ -110,6 +137,12 @@ void TmuxSession::send_key(std::string_view key) {
     tmux({"send-keys", "-t", target, std::string(key)});
 }
 
+void TmuxSession::send_keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args{"send-keys", "-t", target};
+    args.insert(args.end(), keys.begin(), keys.end());
+    tmux(args);
+}
+
 void TmuxSession::send_text(std::string_view text) {
     tmux({"send-keys", "-t", target, "-l", "--", std::string(text)});
 }
@@ -130,22 +163,16 @@ void TmuxSession::move_mouse(int column, int row) {
     send_text(sgr_report(32 + 3, column, row, 'M')); // motion, no button held
 }
 
-std::vector<std::string> TmuxSession::capture(bool colours) const {
+void TmuxSession::resize(int columns, int rows) {
+    tmux(
+        {"resize-window", "-t", target, "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+std::vector<std::string> TmuxSession::capture(bool colours, bool history) const {
     std::vector<std::string> args{"capture-pane", "-p", "-t", target};
-    if (colours) args.insert(args.begin() + 1, "-e");
-    const std::string out = tmux(args);
-    std::vector<std::string> rows;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        const std::size_t end = out.find('\n', start);
-        if (end == std::string::npos) {
-            rows.push_back(out.substr(start));
-            break;
-        }
-        rows.push_back(out.substr(start, end - start));
-        start = end + 1;
-    }
-    return rows;
+    if (colours) args.push_back("-e");
+    if (history) args.insert(args.end(), {"-S", "-"});
+    return split_rows(tmux(args));
 }
 
 std::string TmuxSession::capture_text(bool colours) const {
@@ -154,46 +181,58 @@ std::string TmuxSession::capture_text(bool colours) const {
     return text;
 }
 
+std::string TmuxSession::row(int row) const {
+    const std::vector<std::string> rows = capture();
+    return row >= 0 && std::size_t(row) < rows.size() ? rows[std::size_t(row)] : "";
+}
+
 std::string TmuxSession::cells(int row, int column, int count) const {
     const std::vector<std::string> rows = capture();
     std::u32string line =
-        row >= 0 && static_cast<std::size_t>(row) < rows.size() ? utf8_to_u32(rows[row]) : U"";
-    const std::size_t end = static_cast<std::size_t>(column + count);
+        row >= 0 && std::size_t(row) < rows.size() ? utf8_to_u32(rows[std::size_t(row)]) : U"";
+    const std::size_t end = std::size_t(column + count);
     if (line.size() < end) line.resize(end, U' ');
-    return u32_to_utf8(line.substr(static_cast<std::size_t>(column), count));
+    return u32_to_utf8(line.substr(std::size_t(column), std::size_t(count)));
+}
+
+bool TmuxSession::wait_until(const std::function<bool()>& ready, int timeout_ms) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!ready()) {
+        if (Clock::now() >= deadline) return false;
+        pause_ms(poll_interval_ms);
+    }
+    return true;
 }
 
 bool TmuxSession::wait_for(std::string_view text, int timeout_ms, bool colours) const {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        last_screen_ = capture_text(colours);
-        if (last_screen_.find(text) != std::string::npos) return true;
-        if (Clock::now() >= deadline) return false;
-        pause_ms(poll_interval_ms);
-    }
+    return wait_until(
+        [&] {
+            last_screen_ = capture_text(colours);
+            return last_screen_.find(text) != std::string::npos;
+        },
+        timeout_ms);
+}
+
+bool TmuxSession::wait_for_row(int row_number, std::string_view text, int timeout_ms) const {
+    const bool shown = wait_until([&] { return row(row_number) == text; }, timeout_ms);
+    if (!shown) last_screen_ = capture_text();
+    return shown;
 }
 
 bool TmuxSession::wait_for_cells(int row, int column, std::string_view text, int timeout_ms) const {
-    const int count = static_cast<int>(utf8_to_u32(text).size());
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        if (cells(row, column, count) == text) return true;
-        if (Clock::now() >= deadline) {
-            last_screen_ = capture_text();
-            return false;
-        }
-        pause_ms(poll_interval_ms);
-    }
+    const int count = int(utf8_to_u32(text).size());
+    const bool shown = wait_until([&] { return cells(row, column, count) == text; }, timeout_ms);
+    if (!shown) last_screen_ = capture_text();
+    return shown;
 }
 
 bool TmuxSession::wait_for_absence(std::string_view text, int timeout_ms) const {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        last_screen_ = capture_text();
-        if (last_screen_.find(text) == std::string::npos) return true;
-        if (Clock::now() >= deadline) return false;
-        pause_ms(poll_interval_ms);
-    }
+    return wait_until(
+        [&] {
+            last_screen_ = capture_text();
+            return last_screen_.find(text) == std::string::npos;
+        },
+        timeout_ms);
 }
 
 bool TmuxSession::pane_dead() const {
@@ -218,7 +257,7 @@ std::optional<int> TmuxSession::wait_exit(int timeout_ms) const {
                 dead_without_status_since = now;
             } else if (now - dead_without_status_since > std::chrono::seconds(1) &&
                        process_is_zombie(pane_pid())) {
-                ::kill(std::atoi(format("#{pid}").c_str()), SIGCHLD);
+                ::kill(server_.pid, SIGCHLD);
                 dead_without_status_since = now;
             }
         }
@@ -252,12 +291,7 @@ int TmuxSession::bell_count() const {
 }
 
 bool TmuxSession::wait_for_bell(int timeout_ms) const {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
-    for (;;) {
-        if (bell_count() > 0) return true;
-        if (Clock::now() >= deadline) return false;
-        pause_ms(poll_interval_ms);
-    }
+    return wait_until([&] { return bell_count() > 0; }, timeout_ms);
 }
 
 std::u32string utf8_to_u32(std::string_view text) {
@@ -298,4 +332,4 @@ std::string u32_to_utf8(std::u32string_view text) {
     return out;
 }
 
-} // namespace e2e
+} // namespace test_support
