@@ -325,11 +325,21 @@ TEST_F(TerminalInTmux, CtrlCAndSignalsAreTheBreak) {
     EXPECT_TRUE(session_->wait_for_row(break_row, "BREAK 1")) << screen_text();
     const pid_t pid = driver_pid();
     ASSERT_GT(pid, 0);
-    kill(pid, SIGTERM);
-    EXPECT_TRUE(session_->wait_for_row(break_row, "BREAK 2")) << screen_text();
     kill(pid, SIGINT);
+    EXPECT_TRUE(session_->wait_for_row(break_row, "BREAK 2")) << screen_text();
+    kill(pid, SIGHUP);
     EXPECT_TRUE(session_->wait_for_row(break_row, "BREAK 3")) << screen_text();
     key({"x"}, "2D78"); // and the program runs on
+    // SIGTERM is the break too; at that break the driver ends, as the program's shutdown does.
+    kill(pid, SIGTERM);
+    std::vector<std::string> rows;
+    auto ended = [&] {
+        rows = session_->capture(false, true);
+        return std::find(rows.begin(), rows.end(), "status 143") != rows.end();
+    };
+    ASSERT_TRUE(TmuxSession::wait_until(ended)) << screen_text();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "BREAK 4 ends the driver"), rows.end())
+        << screen_text();
 }
 
 TEST_F(TerminalInTmux, ASmallTerminalIsToldToGrowAndTheScreenComesBack) {

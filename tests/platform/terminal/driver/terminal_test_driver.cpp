@@ -10,6 +10,10 @@
 // does next (the screen's first clear removes it). With "ask" it first asks for a name on
 // standard output and reads it from standard input (row 19 shows it); with "usage" it prints a
 // usage line and ends with status 1 without taking the screen.
+//
+// SIGINT, SIGHUP and SIGTERM reach it as the break, as they reach the program. A break that
+// SIGTERM brought ends the driver (status 143, as a process that SIGTERM ended), the way the
+// program's shutdown ends the program, so a driver left behind by a test goes when it is told to.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +36,25 @@ constexpr int usage_status = 1;
 
 int breaks = 0;
 
+// SIGTERM is noted here, then handed on to the front end's own handler, which makes it the break.
+volatile sig_atomic_t terminate_came = 0;
+struct sigaction front_end_on_terminate {};
+
+void note_terminate(int signo) {
+    terminate_came = 1;
+    if (front_end_on_terminate.sa_handler != SIG_DFL &&
+        front_end_on_terminate.sa_handler != SIG_IGN)
+        front_end_on_terminate.sa_handler(signo);
+}
+
+void chain_terminate() {
+    struct sigaction ours {};
+    ours.sa_handler = note_terminate;
+    sigemptyset(&ours.sa_mask);
+    ours.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &ours, &front_end_on_terminate);
+}
+
 void put_text(int row, int col, const char* text, uint8_t attr = 0x07) {
     for (size_t i = 0; text[i]; ++i) {
         pc::bios_set_cursor(0, uint8_t(row), uint8_t(col + int(i)));
@@ -46,9 +69,14 @@ void put_line(int row, const char* text) {
 }
 
 void on_break() {
-    char text[32];
+    char text[40];
     std::snprintf(text, sizeof text, "BREAK %d", ++breaks);
     put_line(23, text);
+    if (terminate_came) {
+        std::snprintf(text, sizeof text, "BREAK %d ends the driver\r\n", breaks);
+        pc::dos_write(1, text, std::strlen(text));
+        pc::dos_exit(128 + SIGTERM);
+    }
 }
 
 void draw() {
@@ -142,6 +170,7 @@ void program(const std::string& mode) {
 int main(int argc, char** argv) {
     const std::unique_ptr<pc::FrontEnd> front = pc::make_terminal_front_end();
     pc::Machine machine(*front);
+    chain_terminate();
     try {
         program(argc > 1 ? argv[1] : "");
     } catch (const pc::ProgramExit& e) {
