@@ -189,7 +189,6 @@ TEST_F(CommandLine, InitmapWritesTheTemplateUnderTheNameInForce) {
 
 // A template that cannot be written ends the program while the command line is read.
 TEST_F(CommandLine, InitmapIntoAMissingDirectoryIsFatal) {
-    reset_program_state();
     pc::Headless h;
     control_test::CommandLine line({"map:", "nowhere/a.map", "initmap"});
     pc::RunResult result = h.run([&] { parse_command_line(line.argc(), line.argv()); });

@@ -138,7 +138,6 @@ TEST_F(Shutdown, InPolledModeThePortIsLeftAlone) {
 // A map that cannot be written is the one fatal error of shutdown: no closing message, status
 // 255, and still every vector put back.
 TEST_F(Shutdown, AMapThatCannotBeWrittenIsFatalWithTheVectorsBack) {
-    reset_program_state();
     pc::Headless h;
     Vectors before;
     pc::RunResult result = h.run([&] {

@@ -44,7 +44,6 @@ std::string screen_at(const pc::Headless& h, int row, int col, int count) {
 using AutoMap = test_support::ProgramAtStart;
 
 TEST_F(AutoMap, WritesTheMarkAndTheSixNeighboursWhereTheMapDiffers) {
-    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive(display(9, class_3_port, six_warps));
@@ -100,7 +99,6 @@ TEST_F(AutoMap, PortClassGivesTheMark) {
 }
 
 TEST_F(AutoMap, NumberAtTheEndOfItsRowGetsTheMarkOnScreenOnly) {
-    reset_program_state();
     std::vector<std::string> rows = blank_map();
     rows[20].resize(41); // "  9" is the row's last text, right before its LF
     set_map(rows);
@@ -113,7 +111,6 @@ TEST_F(AutoMap, NumberAtTheEndOfItsRowGetsTheMarkOnScreenOnly) {
 }
 
 TEST_F(AutoMap, FewerThanSixWarpsPlaceNothing) {
-    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive(display(9, class_3_port, "Warps lead to 5, 12, 98, 301, 77"));
@@ -124,7 +121,6 @@ TEST_F(AutoMap, FewerThanSixWarpsPlaceNothing) {
 }
 
 TEST_F(AutoMap, MoreThanNineWarpsPlaceTheFirstSix) {
-    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive(display(9, class_3_port, six_warps + ", 6, 7, 8, 10, 11, 13, 14, 15, 16"));
@@ -164,7 +160,6 @@ TEST_F(AutoMap, SkipsNeighboursOutsideTheEditableMap) {
 }
 
 TEST_F(AutoMap, AutomapOffStillFollowsThePlayer) {
-    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive(display(9, class_3_port, six_warps));
@@ -182,7 +177,6 @@ TEST_F(AutoMap, AutomapOffStillFollowsThePlayer) {
 }
 
 TEST_F(AutoMap, NoWayThereChangesNothing) {
-    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive("ZN2 Command? m\r\n\r\nYou can't get there from here!\r\n\r\nZN2 Command? ");
@@ -194,7 +188,6 @@ TEST_F(AutoMap, NoWayThereChangesNothing) {
 }
 
 TEST_F(AutoMap, SectorMissingFromTheMapOnlySetsTheSector) {
-    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive(display(77, class_3_port, six_warps));
@@ -205,7 +198,6 @@ TEST_F(AutoMap, SectorMissingFromTheMapOnlySetsTheSector) {
 }
 
 TEST_F(AutoMap, CtrlBWhileWaitingForThePortLineStops) {
-    reset_program_state();
     set_map(blank_map());
     Session h;
     h.receive("ZN2 Command? m\r\n\r\nSector  : 9 in The Void\r\n")

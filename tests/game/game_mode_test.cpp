@@ -18,7 +18,6 @@ pc::RunResult run_game_mode(pc::Headless& h) {
 using GameMode = test_support::ProgramAtStart;
 
 TEST_F(GameMode, EntryDrawsTheFrameTheStatusLineAndTheBanner) {
-    reset_program_state();
     Session h;
     h.receive("Hello from the game");
     pc::RunResult result = run_game_mode(h);
@@ -63,7 +62,6 @@ TEST_F(GameMode, CommandPromptWithMoveOrDisplayStartsAutoMapping) {
 }
 
 TEST_F(GameMode, ReturningToEndsGameMode) {
-    reset_program_state();
     Session h;
     h.receive("Returning to the main menu\r\nMain menu");
     pc::RunResult result = run_game_mode(h);
@@ -95,7 +93,6 @@ TEST_F(GameMode, NoCarrierEndsTheProgramOnlyOnceASectorIsKnown) {
 }
 
 TEST_F(GameMode, FirstSectorLineOpensTheMapAndSendsTheOpeningCommandOnce) {
-    reset_program_state();
     set_map({"  1---  2", "", "     7   9"});
     Session h;
     h.receive("Sector  : 7 in The Void\r\nSector  : 9 in Space\r\n");
@@ -111,7 +108,6 @@ TEST_F(GameMode, FirstSectorLineOpensTheMapAndSendsTheOpeningCommandOnce) {
 }
 
 TEST_F(GameMode, SectorLineWithoutANumberReactsAgainNextTime) {
-    reset_program_state();
     Session h;
     h.receive("Sector unknown\r\nSector  : 12\r\nSector  : 13\r\n");
     run_game_mode(h);
@@ -120,7 +116,6 @@ TEST_F(GameMode, SectorLineWithoutANumberReactsAgainNextTime) {
 }
 
 TEST_F(GameMode, CaptureGoesOnAcrossAChangeOfMode) {
-    reset_program_state();
     Session h;
     h.key(ks::f(1))
         .wait_ms(500)
@@ -148,7 +143,6 @@ TEST_F(GameMode, CaptureGoesOnAcrossAChangeOfMode) {
 }
 
 TEST_F(GameMode, StatusLineSaysNotSavingOnEntryWhileCapturing) {
-    reset_program_state();
     Session h;
     h.key(ks::f(1)).wait_ms(500).receive("Returning to the menu\r").wait_ms(2000).receive("x");
     int16_t capturing_in_second_visit = 0;

@@ -144,7 +144,6 @@ TEST_F(Haggle, ClicksAtTheOfferPromptSendOnlyFiguresThatFit) {
 }
 
 TEST_F(Haggle, ProfitOfFiguresAboveSixteenBits) {
-    reset_program_state();
     Session h;
     std::string shown =
         play(h, port_buys + offer("100000") + port_sells + offer("40000") + accepted, true);
@@ -160,7 +159,6 @@ TEST_F(Haggle, ProfitOfFiguresAboveSixteenBits) {
 }
 
 TEST_F(Haggle, OfferLinesRecordTheAnswer) {
-    reset_program_state();
     Session h;
     play(h, port_buys + offer("600") + port_sells + offer("no figure"), true);
     EXPECT_EQ(trade_state.sale_price, 600);

@@ -93,7 +93,6 @@ TEST_F(MouseActions, AnswersByButtonModifierAndPrompt) {
 }
 
 TEST_F(MouseActions, OneCallActsOnEachButtonStillDown) {
-    reset_program_state();
     Session h;
     // Both pressed; the left released first: the right is still down when its turn comes.
     h.wait_ms(100).mouse(number_row, on_472, button::left | button::right);
@@ -114,7 +113,6 @@ TEST_F(MouseActions, OneCallActsOnEachButtonStillDown) {
 }
 
 TEST_F(MouseActions, CounterOfferAboveSixteenBitsIsSentWhole) {
-    reset_program_state();
     trade_state.port_offer = 32767;
     trade_state.counter_offer = 34405;
     Session h;
@@ -125,7 +123,6 @@ TEST_F(MouseActions, CounterOfferAboveSixteenBitsIsSentWhole) {
 // The button that opened the full map is still down when its wait begins; the map stays until a
 // key or a right press that begins after it is shown, and that press sends nothing.
 TEST_F(MouseActions, ShiftWithTheRightButtonShowsTheFullMap) {
-    reset_program_state();
     Session h;
     run_clicks(h, command, {button::right, shift::left_shift});
     EXPECT_EQ(h.sent(), "");
@@ -177,7 +174,6 @@ void script_computer(pc::Headless& h) {
 }
 
 TEST_F(MouseActions, ShiftMiddleAtTheCommandPromptFetchesThePortReport) {
-    reset_program_state();
     Session h;
     script_computer(h);
     h.reply_to("472\r",
@@ -226,7 +222,6 @@ TEST_F(MouseActions, MiddleScansAndLeavesTheComputerAlsoWhenAlreadyInIt) {
 }
 
 TEST_F(MouseActions, ComputerOutOfOrderSendsNoQuery) {
-    reset_program_state();
     Session h;
     h.reply_to("c\r", "c\r\n** I'm Sorry, my computer banks have malfunctioned **\r\n");
     run_clicks(h, command, {button::middle});

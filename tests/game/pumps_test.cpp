@@ -15,7 +15,6 @@ using ReadReplyLine = test_support::ProgramAtStart;
 using PumpOnce = test_support::ProgramAtStart;
 
 TEST_F(WaitForPrompt, HoldsAsThePromptsLastCharacterArrives) {
-    reset_program_state();
     Session h;
     h.receive("Sector 5 Port \r\nPort   : Alpha, class 3\r\n");
     int16_t found = 0;
@@ -36,7 +35,6 @@ TEST_F(WaitForPrompt, HoldsAsThePromptsLastCharacterArrives) {
 }
 
 TEST_F(WaitForPrompt, ToleratesOneGarbledCharacter) {
-    reset_program_state();
     Session h;
     h.receive("Wxrps lead to 5");
     int16_t found = 0;
@@ -48,7 +46,6 @@ TEST_F(WaitForPrompt, ToleratesOneGarbledCharacter) {
 }
 
 TEST_F(WaitForPrompt, QuietTakesTheTextWithoutShowingIt) {
-    reset_program_state();
     Session h;
     h.receive("lots of text\r\nComputer Operation? ");
     run_online(h, [&] {
@@ -84,7 +81,6 @@ TEST_F(WaitForPrompt, CtrlBShowsTheLineAndGivesUp) {
 }
 
 TEST_F(WaitForPrompt, OtherKeysAreCommandKeys) {
-    reset_program_state();
     Session h;
     h.type("ab").key(ks::f(7)).wait_ms(2000).receive("Port ");
     run_online(h, [&] {
@@ -95,7 +91,6 @@ TEST_F(WaitForPrompt, OtherKeysAreCommandKeys) {
 }
 
 TEST_F(ReadReplyLine, TakesTheLineWithoutItsCr) {
-    reset_program_state();
     Session h;
     h.receive("Sector  : 512 in Void\r\n");
     int16_t ended = 0;
@@ -112,7 +107,6 @@ TEST_F(ReadReplyLine, TakesTheLineWithoutItsCr) {
 }
 
 TEST_F(ReadReplyLine, KeysGoToTheGameAsTheyAre) {
-    reset_program_state();
     Session h;
     h.type("a").key(ks::up).key(ks::esc).key(ks::f(1)).wait_ms(2000).receive("done\r");
     run_online(h, [&] {
@@ -124,7 +118,6 @@ TEST_F(ReadReplyLine, KeysGoToTheGameAsTheyAre) {
 }
 
 TEST_F(ReadReplyLine, CtrlBLeavesTheWorkLineAsItWas) {
-    reset_program_state();
     Session h;
     h.receive("partial").wait_ms(2000).key(ks::ctrl('b'));
     int16_t ended = 1;
@@ -142,7 +135,6 @@ TEST_F(ReadReplyLine, CtrlBLeavesTheWorkLineAsItWas) {
 }
 
 TEST_F(PumpOnce, OneByteAndOneKeyAPass) {
-    reset_program_state();
     Session h;
     h.receive("ab").type("x");
     std::vector<std::string> lines;
@@ -162,7 +154,6 @@ TEST_F(PumpOnce, OneByteAndOneKeyAPass) {
 }
 
 TEST_F(PumpOnce, CtrlBIsReported) {
-    reset_program_state();
     Session h;
     h.key(ks::ctrl('b'));
     int16_t result = 0;

@@ -95,7 +95,6 @@ TEST_F(PortReportLine, ReadsTheReportIntoTheSummary) {
 }
 
 TEST_F(PortReportLine, OneCharacterWordShowsTheWholeLine) {
-    reset_program_state();
     Session h;
     std::string shown = captured(h, [] { parse_lines({"I have no port to report", "x y"}, 7); });
     EXPECT_EQ(shown, "Sector:    7 I have no port to report\nSector:    7 x y\n");
@@ -108,7 +107,6 @@ void script_port_report(pc::Headless& h, const std::string& report) {
 }
 
 TEST_F(PortReport, DigestOfAReport) {
-    reset_program_state();
     Session h;
     script_port_report(h, "Commerce report for Alpha: 12:30:01 PM\r\n\r\n"
                           "Note: Computer Operation? is busy\r\n"
@@ -163,7 +161,6 @@ std::string run_scan(pc::Headless& h) {
 }
 
 TEST_F(ScanSector, DigestShowsTheLinesThatSaySomething) {
-    reset_program_state();
     Session h;
     script_scan(h, "Sector  : 472 in The Void\r\nPort   None\r\n   None\r\nPort   None.\r\n\r\n"
                    "Other Ships\r\n*NOTE* New command letters\r\nFighters defending sector\r\n"
@@ -177,21 +174,18 @@ TEST_F(ScanSector, DigestShowsTheLinesThatSaySomething) {
 }
 
 TEST_F(ScanSector, RefusalEndsAtOnce) {
-    reset_program_state();
     Session h;
     script_scan(h, "You don't have a long range scanner!\r\n" + computer_prompt_text);
     EXPECT_EQ(run_scan(h), "");
 }
 
 TEST_F(ScanSector, SectorLineWithoutANumberEndsAfterShowingIt) {
-    reset_program_state();
     Session h;
     script_scan(h, "Sector  : unknown\r\nPort   : Beta\r\n" + computer_prompt_text);
     EXPECT_EQ(run_scan(h), "Sector  : unknown");
 }
 
 TEST_F(ScanSector, CtrlBWhileWaitingForTheScanPromptGivesUp) {
-    reset_program_state();
     Session h;
     h.wait_ms(2000).key(ks::ctrl('b'));
     EXPECT_EQ(run_scan(h), "");
@@ -199,7 +193,6 @@ TEST_F(ScanSector, CtrlBWhileWaitingForTheScanPromptGivesUp) {
 }
 
 TEST_F(ScanSector, KeysWhileWaitingForTheAnswerGoToTheGame) {
-    reset_program_state();
     Session h;
     h.reply_to("S\r", "Scan which sector? ");
     h.wait_ms(2000).key(ks::ctrl('b')).type("a").wait_ms(2000).receive("You can't.\r\n");
@@ -209,7 +202,6 @@ TEST_F(ScanSector, KeysWhileWaitingForTheAnswerGoToTheGame) {
 }
 
 TEST_F(ScanSector, EscWhileWaitingForTheAnswerEndsTheProgram) {
-    reset_program_state();
     Session h;
     h.reply_to("S\r", "Scan which sector? ");
     h.wait_ms(2000).key(ks::esc);
@@ -223,7 +215,6 @@ TEST_F(ScanSector, EscWhileWaitingForTheAnswerEndsTheProgram) {
 }
 
 TEST_F(ScanSector, CtrlBDuringTheScanShowsTheLineTwice) {
-    reset_program_state();
     Session h;
     script_scan(h, "Sector  : 472 in The Void\r\nWarps to Sec");
     h.wait_ms(3000).key(ks::ctrl('b'));
@@ -255,7 +246,6 @@ TEST_F(EnterComputer, AnswersAndFailures) {
 }
 
 TEST_F(EnterComputer, KeysWhileWaiting) {
-    reset_program_state();
     Session h;
     h.wait_ms(2000).type("a").key(ks::f(1)).wait_ms(2000).key(ks::ctrl('b'));
     int16_t entered = 1;
@@ -274,7 +264,6 @@ TEST_F(EnterComputer, KeysWhileWaiting) {
 }
 
 TEST_F(LeaveComputer, ShowsTheCommandPromptThatArrivedUnechoed) {
-    reset_program_state();
     Session h;
     h.reply_to("x\r", "x\r\n\r\n<Computer deactivated>\r\n\r\nZN2 Command? ");
     std::string shown = captured(h, [] {

@@ -117,7 +117,6 @@ TEST_F(DistanceQuery, SaysWhereTheSectorLiesAndCentresTheWindowOnIt) {
 }
 
 TEST_F(DistanceQuery, WithTheWindowClosedOnlyAnswers) {
-    reset_program_state();
     map_test::set_map(distance_map());
     current_sector = 100;
     incoming_line[0] = '\0';
@@ -132,7 +131,6 @@ TEST_F(DistanceQuery, WithTheWindowClosedOnlyAnswers) {
 }
 
 TEST_F(DistanceQuery, NotFoundLeavesTheWindowAsItWas) {
-    reset_program_state();
     map_test::set_map(distance_map());
     current_sector = 100;
     incoming_line[0] = '\0';

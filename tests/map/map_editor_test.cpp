@@ -160,7 +160,6 @@ TEST_F(MapEditor, KeystrokesEditTheMapInPlace) {
 }
 
 TEST_F(MapEditor, TypedCharactersShowInLightCyanAndTheWindowIsNotRedrawnOnLeaving) {
-    reset_program_state();
     map_test::set_map(editor_map());
     pc::Headless h;
     h.key(ks::of('Q')).key(ks::right).key(ks::of('R')).key(ks::enter);
@@ -251,7 +250,6 @@ Rows steering_map() {
 }
 
 TEST_F(MapEditor, HeldLeftButtonSteersRowsFirstThenColumns) {
-    reset_program_state();
     map_test::set_map(steering_map());
     pc::Headless h;
     // From screen (5, 69) to the pointer two rows up and two columns right.
@@ -273,7 +271,6 @@ TEST_F(MapEditor, HeldLeftButtonSteersRowsFirstThenColumns) {
 // The left press that opened the editor (with Shift or Alt) is still held when it starts: it does
 // not steer, wherever the pointer is; a press begun afterwards does.
 TEST_F(MapEditor, OnlyALeftPressBegunInTheEditorSteers) {
-    reset_program_state();
     map_test::set_map(steering_map());
     pc::Headless h;
     // Held from the start, far below and left of the map window; then released, Z typed.
@@ -296,7 +293,6 @@ TEST_F(MapEditor, OnlyALeftPressBegunInTheEditorSteers) {
 }
 
 TEST_F(MapEditor, HeldLeftButtonWhileUpIsRefusedDoesNotMoveAndKeysAreLost) {
-    reset_program_state();
     map_test::set_map(steering_map());
     pc::Headless h;
     // The pointer up and to the right of (5, 12): Up into row 4 is refused at column 12.
@@ -315,7 +311,6 @@ TEST_F(MapEditor, HeldLeftButtonWhileUpIsRefusedDoesNotMoveAndKeysAreLost) {
 }
 
 TEST_F(MapEditor, HeldLeftButtonWhileDownIsRefusedRingsOnEveryPass) {
-    reset_program_state();
     map_test::set_map(steering_map());
     pc::Headless h;
     // Row 8 is beyond the map: Down from row 7 is refused with the bell.

@@ -173,7 +173,6 @@ TEST_F(MapFile, EndOfInputWhileAskingIsAFatalErrorNamingTheFile) {
 }
 
 TEST_F(MapFile, SaveReplacesTheWholeFileAndLeavesNothingBehind) {
-    reset_program_state();
     map_test::set_map({"  1\n", "|---|\n"});
     pc::Headless h;
     h.write_file("zn.map", lines_of(150, std::string(100, 'o') + "\r\n"));
@@ -189,7 +188,6 @@ TEST_F(MapFile, SaveReplacesTheWholeFileAndLeavesNothingBehind) {
 // A failed save never loses the session's map: the fatal error keeps its line, and a second one
 // names the rescue file that holds the map, beside it or in the home folder.
 TEST_F(MapFile, SaveThatCannotReplaceTheFileIsFatalAndKeepsWhatWasThere) {
-    reset_program_state();
     map_test::set_map({"new\n"});
     pc::Headless h;
     h.wall_clock(map_test::rescue_clock());
@@ -210,7 +208,6 @@ TEST_F(MapFile, SaveThatCannotReplaceTheFileIsFatalAndKeepsWhatWasThere) {
 // written whole, so the old one must stay as it was and no partial file may be left; no rescue
 // file can be written either, and the error says so.
 TEST_F(MapFile, SaveOnAFullDiskIsFatalAndKeepsTheOldMap) {
-    reset_program_state();
     map_test::set_map(Rows(150, row_of(160, '-')));
     pc::Headless h;
     const std::string old_map = lines_of(3, "old map line\r\n");
@@ -236,7 +233,6 @@ TEST_F(MapFile, SaveOnAFullDiskIsFatalAndKeepsTheOldMap) {
 }
 
 TEST_F(MapFile, SaveWithoutADirectoryIsFatalAndRescuesTheMapInTheHomeFolder) {
-    reset_program_state();
     map_test::set_map({"new\n"});
     strcpy(settings.map_file_name, "nowhere/zn.map");
     pc::Headless h;
@@ -281,7 +277,6 @@ std::string expected_template() {
 }
 
 TEST_F(MapTemplate, IsWrittenByteForByteAndLoadsAsAnEmptyGrid) {
-    reset_program_state();
     pc::Headless h;
     pc::RunResult result = h.run([] {
         create_map_template();
@@ -304,7 +299,6 @@ TEST_F(MapTemplate, IsWrittenByteForByteAndLoadsAsAnEmptyGrid) {
 }
 
 TEST_F(MapTemplate, NeighbourStepsFromSectorOneReachExactlyTheThousandBlankCells) {
-    reset_program_state();
     pc::Headless h;
     ASSERT_FALSE(h.run([] {
                       create_map_template();
@@ -337,7 +331,6 @@ TEST_F(MapTemplate, NeighbourStepsFromSectorOneReachExactlyTheThousandBlankCells
 }
 
 TEST_F(MapTemplate, UnwritableNameIsFatalWithItsOwnMessage) {
-    reset_program_state();
     strcpy(settings.map_file_name, "nowhere/new.map");
     pc::Headless h;
     pc::RunResult result = h.run([] { create_map_template(); });

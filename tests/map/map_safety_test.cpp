@@ -148,7 +148,6 @@ TEST_F(MapSafety, AFolderThatTakesNoNewFileGetsTheMapRewrittenInPlace) {
 }
 
 TEST_F(MapSafety, ARescueNameThatIsTakenGetsANumber) {
-    reset_program_state();
     map_test::set_map({"new\n"});
     pc::Headless h;
     h.wall_clock(map_test::rescue_clock());
@@ -167,7 +166,6 @@ TEST_F(MapSafety, ARescueNameThatIsTakenGetsANumber) {
 // What earlier runs left: their rescue files are named, and a save of theirs cut short (its lock
 // free, older than a minute, not empty) is kept as a rescue file under the time it was written.
 TEST_F(MapSafety, StartUpNamesWhatEarlierRunsLeft) {
-    reset_program_state();
     pc::Headless h;
     h.write_file("zn.map", "map\r\n");
     h.write_file("ZN.MAP.rescue-20240101-000000", "older map");

@@ -60,7 +60,6 @@ using MapWindow = test_support::ProgramAtStart;
 using FullMap = test_support::ProgramAtStart;
 
 TEST_F(MapWindow, ShowsTheMapAroundTheCentreInItsColours) {
-    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     ASSERT_FALSE(h.run([] {
@@ -87,7 +86,6 @@ TEST_F(MapWindow, ShowsTheMapAroundTheCentreInItsColours) {
 }
 
 TEST_F(MapWindow, CentreNearTheMapsCornerShowsBlanksBeforeIt) {
-    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     ASSERT_FALSE(h.run([] {
@@ -107,7 +105,6 @@ TEST_F(MapWindow, CentreNearTheMapsCornerShowsBlanksBeforeIt) {
 }
 
 TEST_F(MapWindow, DrawingWhileClosedChangesNothing) {
-    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     ASSERT_FALSE(h.run([] { draw_map_window(1, 2); }).exhausted);
@@ -150,7 +147,6 @@ TEST_F(MapWindow, OpeningDrawsTheFrameAndTheCentredTitle) {
 }
 
 TEST_F(MapWindow, ClosingBlanksTheAreaAndRedrawsTheTerminalFrame) {
-    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     ASSERT_FALSE(h.run([] {
@@ -170,7 +166,6 @@ TEST_F(MapWindow, ClosingBlanksTheAreaAndRedrawsTheTerminalFrame) {
 }
 
 TEST_F(MapWindow, CentresOnTheCurrentSectorOnlyWhenTheMapHoldsIt) {
-    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     int16_t found = 0;
@@ -190,7 +185,6 @@ TEST_F(MapWindow, CentresOnTheCurrentSectorOnlyWhenTheMapHoldsIt) {
 }
 
 TEST_F(FullMap, UnsetViewShowsTheMapsCornerBelowAndRightOfTheMiddle) {
-    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     h.wait_ms(100).key(pc::keystroke::of('q'));
@@ -229,7 +223,6 @@ TEST_F(FullMap, UnsetViewShowsTheMapsCornerBelowAndRightOfTheMiddle) {
 }
 
 TEST_F(FullMap, CentredViewPutsTheCentreCellInTheMiddle) {
-    reset_program_state();
     map_test::set_map(view_map);
     pc::Headless h;
     h.wait_ms(100).key(pc::keystroke::esc);
