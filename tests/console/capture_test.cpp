@@ -15,6 +15,7 @@
 #include "console_fixture.h"
 #include "platform/headless/headless.h"
 #include "tests/support/program_at_start.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 
@@ -44,10 +45,10 @@ TEST_F(Capture, FileHoldsEveryByteTheWindowWasGiven) {
     EXPECT_EQ(h.read_file("zn.sav"), "a\n\nb\a\r\n\x1b[0m\xCD"
                                      "msg\n");
     // The window advanced one line for the two line feeds, and the bell sounded.
-    EXPECT_EQ(cells_text(h, 5, 2, 2), "a");
-    EXPECT_EQ(cells_text(h, 6, 2, 2), "b");
-    EXPECT_EQ(cells_text(h, 7, 2, 7), "\x1b[0m\xCD"
-                                      "m");
+    test_support::expect_rows(h, 0, 5,
+                              {test_support::framed_row("a"), test_support::framed_row("b"),
+                               test_support::framed_row("\x1b[0m\xCD"
+                                                        "msg")});
     EXPECT_EQ(h.bells(), 1);
     EXPECT_EQ(status_of(h), saving);
     EXPECT_EQ(h.cell(0, 0, 3).attr, 48);
@@ -106,7 +107,7 @@ TEST_F(Capture, OpenFailureIsShownAndTheNextF1TriesAgain) {
         open_game_window();
         toggle_capture();
     });
-    EXPECT_EQ(cells_text(h, 20, 2, 25), "Could not make save_file");
+    test_support::expect_rows(h, 0, 20, {test_support::framed_row("Could not make save_file")});
     EXPECT_EQ(h.cell(0, 20, 2).attr, 48);
     EXPECT_EQ(status_of(h), not_saving);
     EXPECT_EQ(capturing, 0);

@@ -4,6 +4,7 @@
 #include "console/screen.h"
 #include "platform/headless/headless.h"
 #include "tests/support/program_at_start.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 
@@ -46,13 +47,13 @@ TEST_F(Screen, PutStringKeepsPageZeroCursor) {
     });
     EXPECT_EQ(h.cursor_row(0), 5);
     EXPECT_EQ(h.cursor_col(0), 7);
-    EXPECT_EQ(h.row_text(0, 12), std::string(80, ' '));
+    test_support::expect_rows(h, 0, 12, {""});
 
     h.run([] {
         set_cursor(0, 5, 7);
         put_string_at(0, 12, 30, "Sector \xCD");
     });
-    EXPECT_EQ(h.row_text(0, 12).substr(30, 8), "Sector \xCD");
+    test_support::expect_rows(h, 0, 12, {std::string(30, ' ') + "Sector \xCD"});
     EXPECT_EQ(h.cell(0, 12, 37).attr, 10);
     EXPECT_EQ(h.cursor_row(0), 5);
     EXPECT_EQ(h.cursor_col(0), 7);
@@ -66,9 +67,9 @@ TEST_F(Screen, PutStringOnPageOneLeavesItsCursorOnTheLastCharacter) {
         set_cursor(0, 5, 7);
         put_string_at(1, 2, 10, "MAP");
     });
-    EXPECT_EQ(h.row_text(1, 2).substr(10, 3), "MAP");
+    test_support::expect_rows(h, 1, 2, {"          MAP"});
     EXPECT_EQ(h.cell(1, 2, 12).attr, 113);
-    EXPECT_EQ(h.row_text(0, 2), std::string(80, ' '));
+    test_support::expect_rows(h, 0, 2, {""});
     EXPECT_EQ(h.cursor_row(1), 2);
     EXPECT_EQ(h.cursor_col(1), 12);
     EXPECT_EQ(h.cursor_row(0), 5);
@@ -122,8 +123,8 @@ TEST_F(Screen, ScrollRegionActsOnTheShownPage) {
         scroll_region(0, 24, 0, 79, 0);
     });
     EXPECT_EQ(h.shown_page(), 1);
-    EXPECT_EQ(h.row_text(1, 4), std::string(80, ' '));
-    EXPECT_EQ(h.row_text(0, 4).substr(0, 9), "page zero");
+    test_support::expect_rows(h, 1, 4, {""});
+    test_support::expect_rows(h, 0, 4, {"page zero"});
 }
 
 TEST_F(Screen, ScreenCharAtReadsPageZeroMemory) {
@@ -157,7 +158,7 @@ TEST_F(Screen, VideoModeKeepsItsLowThreeBits) {
     });
     EXPECT_EQ(mode, 3);
     // Setting the mode again clears the screen and shows page 0.
-    EXPECT_EQ(h.row_text(0, 0), std::string(80, ' '));
+    test_support::expect_rows(h, 0, 0, {""});
     EXPECT_EQ(h.shown_page(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "map/map_view.h"
 #include "platform/headless/headless.h"
 #include "tests/support/program_at_start.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST_F(TermWindow, LineFeedOnTheLastRowScrolls) {
         EXPECT_EQ(h.cursor_row(0), 22);
         EXPECT_EQ(h.cursor_col(0), 2);
         // Row 22 comes free, blank in light grey.
-        EXPECT_EQ(cells_text(h, 22, 1, 77), std::string(77, ' '));
+        test_support::expect_rows(h, 0, 22, {test_support::framed_row("")});
         EXPECT_EQ(h.cell(0, 22, 30).attr, 7);
         // The frame's sides do not move.
         for (int row = 1; row <= 22; ++row) {
@@ -178,8 +179,8 @@ TEST_F(TermWindow, WrappingOnTheLastRowScrolls) {
         term_goto(22, 2);
         term_puts((std::string(76, 'p') + "q").c_str());
     });
-    EXPECT_EQ(cells_text(h, 21, 2, 77), std::string(76, 'p'));
-    EXPECT_EQ(cells_text(h, 22, 2, 3), "q ");
+    test_support::expect_rows(
+        h, 0, 21, {test_support::framed_row(std::string(76, 'p')), test_support::framed_row("q")});
     EXPECT_EQ(term_window.row, 22);
     EXPECT_EQ(term_window.col, 3);
 }

@@ -9,6 +9,7 @@
 #include "app/line_factory.h"
 #include "control_fixture.h"
 #include "tests/support/program_at_start.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 
@@ -35,8 +36,13 @@ TEST_F(StartUp, BannerForCom2At2400EvenThenTheManualDiallingHint) {
     // The video mode was set again after the mouse message: the screen starts with the banner,
     // each of its lines at column 0 (standard output starts a line after every LF, as a DOS
     // program's text-mode stdout does).
-    EXPECT_EQ(h.row_text(0, 0).substr(0, 23), "Navigor - Revision: C.2");
-    EXPECT_EQ(h.row_text(0, 3).substr(0, 44), "Connected to COM2 at 2400 baud, even parity.");
+    test_support::expect_rows(
+        h, 0, 0,
+        {"Navigor - Revision: C.2", "Rebuilt for Linux by the Navigor developers",
+         "Runs in any terminal; dials by modem or telnet",
+         "Connected to COM2 at 2400 baud, even parity.", "",
+         "Please use 'Esc' when Exiting program.", "Ready for modem dial commands!",
+         "(Typically 'ATDxxx-xxxx')", "", ">"});
     EXPECT_EQ(h.cursor_row(0), 9);
     EXPECT_EQ(h.cursor_col(0), 1) << "the prompt character is the last thing shown";
     EXPECT_EQ(h.sent(2), "") << "nothing goes to the modem without a number";

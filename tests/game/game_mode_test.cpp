@@ -6,6 +6,7 @@
 
 #include "game_fixture.h"
 #include "tests/support/program_at_start.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 
@@ -23,14 +24,14 @@ TEST_F(GameMode, EntryDrawsTheFrameTheStatusLineAndTheBanner) {
     pc::RunResult result = run_game_mode(h);
     EXPECT_TRUE(result.exhausted);
 
-    EXPECT_EQ(h.cell(0, 0, 0).ch, 201);
-    EXPECT_EQ(h.cell(0, 0, 0).attr, 5);
-    EXPECT_EQ(h.cell(0, 23, 78).ch, 188);
-    EXPECT_EQ(h.cell(0, 12, 0).ch, 186);
+    // The frame with the status line over its top, the frame going on after it.
     const std::string status = " (F1: Not saving) (F2: Edit) (F3,F4: Map) (ESC: EXIT) ";
-    EXPECT_EQ(h.row_text(0, 0).substr(2, status.size()), status);
+    const std::string top = "\xC9\xCD" + status + std::string(76 - status.size(), '\xCD') + "\xBB";
+    test_support::expect_rows(h, 0, 0, {top});
+    test_support::expect_rows(h, 0, 12, {test_support::framed_row("")});
+    test_support::expect_rows(h, 0, 23, {"\xC8" + std::string(77, '\xCD') + "\xBC"});
+    EXPECT_EQ(h.cell(0, 0, 0).attr, 5);
     EXPECT_EQ(h.cell(0, 0, 3).attr, 48);
-    EXPECT_EQ(h.cell(0, 0, 2 + int(status.size())).ch, 205) << "the frame goes on after it";
 
     std::vector<std::string> lines = window_lines(h);
     ASSERT_EQ(lines.size(), 5u);
@@ -38,7 +39,7 @@ TEST_F(GameMode, EntryDrawsTheFrameTheStatusLineAndTheBanner) {
     EXPECT_EQ(lines[3], "Please use 'Esc' when Exiting program.");
     EXPECT_EQ(h.cell(0, 21, 2).attr, 10) << "the banner is light green";
     EXPECT_EQ(lines[4], "Hello from the game");
-    EXPECT_EQ(h.row_text(0, 22).substr(2, 5), "Hello");
+    test_support::expect_rows(h, 0, 22, {test_support::framed_row("Hello from the game")});
     EXPECT_EQ(h.cell(0, 22, 2).attr, 2) << "the game's text is green";
 }
 
@@ -71,7 +72,7 @@ TEST_F(GameMode, ReturningToEndsGameMode) {
     std::string screen = h.screen_text(0);
     EXPECT_EQ(screen.find("Navigor"), std::string::npos) << "the screen was cleared";
     EXPECT_EQ(screen.find('\xC9'), std::string::npos) << "no frame";
-    EXPECT_EQ(h.row_text(0, 0).substr(0, 26), "Returning to the main menu");
+    test_support::expect_rows(h, 0, 0, {"Returning to the main menu", ""});
 }
 
 TEST_F(GameMode, NoCarrierEndsTheProgramOnlyOnceASectorIsKnown) {

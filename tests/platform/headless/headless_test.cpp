@@ -1,4 +1,5 @@
 // The headless harness: runs, exits, the end of the script, the virtual clock and what it records.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "platform/pc/io_ports.h"
 #include "platform/pc/line.h"
 #include "platform/pc/machine.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 
@@ -57,8 +59,8 @@ TEST(Headless, StdoutGoesToTheRealStreamUntilTheScreenIsUsed) {
     EXPECT_EQ(h.out(), "usage\non screen");
     EXPECT_EQ(h.err(), "early\nlate\n");
     EXPECT_EQ(h.machine().pending_stderr(), "late\n");
-    EXPECT_EQ(h.row_text(0, 0).substr(0, 9), "on screen");
-    EXPECT_EQ(h.row_text(0, 1).substr(0, 5), "     "); // the real stream's text is not on screen
+    // The real stream's text is not on screen.
+    test_support::expect_rows(h, 0, 0, {"on screen", ""});
 }
 
 TEST(Headless, StandardOutputOnTheConsoleIsInTextMode) {
@@ -67,9 +69,7 @@ TEST(Headless, StandardOutputOnTheConsoleIsInTextMode) {
         pc::bios_set_video_mode(3);
         put("one\ntwo\r\nthree");
     });
-    EXPECT_EQ(h.row_text(0, 0).substr(0, 4), "one ");
-    EXPECT_EQ(h.row_text(0, 1).substr(0, 4), "two ");
-    EXPECT_EQ(h.row_text(0, 2).substr(0, 6), "three ");
+    test_support::expect_rows(h, 0, 0, {"one", "two", "three", ""});
     EXPECT_EQ(h.out(), "one\ntwo\r\nthree") << "the bytes the program wrote";
 }
 
@@ -277,6 +277,39 @@ TEST(Headless, RealDescriptorsArePolledForReal) {
     });
     EXPECT_TRUE(quiet.exhausted);
     close(p[1]);
+}
+
+// expect_rows, the whole-row check the screen tests use: a matching screen passes, a row that
+// differs is reported at the caller's line with what was expected and what stands there.
+TEST(ExpectRows, ReportsTheCallersLineWithExpectedAndActual) {
+    Headless h;
+    h.run([] {
+        pc::bios_set_video_mode(3);
+        put("one\ntwo \xCD");
+    });
+    test_support::expect_rows(h, 0, 0, {"one", "two \xCD", ""});
+    testing::TestPartResultArray failures;
+    int line = 0;
+    {
+        const testing::ScopedFakeTestPartResultReporter intercept(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        line = __LINE__ + 1;
+        test_support::expect_rows(h, 0, 0, {"one", "two"});
+        test_support::expect_rows(h, 0, 2, {"three"});
+    }
+    ASSERT_EQ(failures.size(), 2);
+    const testing::TestPartResult& differs = failures.GetTestPartResult(0);
+    EXPECT_TRUE(differs.nonfatally_failed());
+    EXPECT_STREQ(differs.file_name(), __FILE__);
+    EXPECT_EQ(differs.line_number(), line);
+    EXPECT_NE(std::string(differs.message())
+                  .find(" ! row 1\n      expected \"two\"\n"
+                        "      actual   \"two \\xCD\""),
+              std::string::npos)
+        << differs.message();
+    EXPECT_NE(std::string(failures.GetTestPartResult(1).message())
+                  .find("expected \"three\"\n      actual   \"\""),
+              std::string::npos);
 }
 
 } // namespace

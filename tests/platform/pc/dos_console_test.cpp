@@ -7,6 +7,7 @@
 #include "platform/pc.h"
 #include "platform/pc/dos_console.h"
 #include "platform/pc/text_video.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(DosConsole, SplitAcrossWritesAndSharingTheBiosCursor) {
         pc::dos_write(1, "\x1b[3", 3);
         pc::dos_write(1, "2mgreen", 7);
     });
-    EXPECT_EQ(h.row_text(0, 6).substr(70, 5), "green");
+    test_support::expect_rows(h, 0, 6, {std::string(70, ' ') + "green"});
     EXPECT_EQ(h.cell(0, 6, 70).attr, 2);
     EXPECT_EQ(h.cursor_col(0), 75);
 }

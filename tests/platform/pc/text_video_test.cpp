@@ -7,6 +7,7 @@
 #include "platform/pc.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/text_video.h"
+#include "tests/support/screen_rows.h"
 
 namespace {
 
@@ -93,10 +94,9 @@ TEST(TextVideo, WriteWithCountWrapsAlongThePageAndLeavesTheCursor) {
         pc::bios_set_cursor(0, 24, 77);
         pc::bios_write_char_attr('z', 0, 9, 10); // stops at the end of the page
     });
-    EXPECT_EQ(h.row_text(0, 3).substr(76), "  \xCD\xCD");
-    EXPECT_EQ(h.row_text(0, 4).substr(0, 4), "\xCD\xCD\xCD ");
+    test_support::expect_rows(h, 0, 3, {std::string(78, ' ') + "\xCD\xCD", "\xCD\xCD\xCD"});
     EXPECT_EQ(h.cell(0, 4, 2).attr, 22);
-    EXPECT_EQ(h.row_text(0, 24).substr(76), " zzz");
+    test_support::expect_rows(h, 0, 24, {std::string(77, ' ') + "zzz"});
     EXPECT_EQ(h.cell(0, 0, 0).ch, ' '); // nothing wrapped round to the top
     EXPECT_EQ(h.cursor_row(0), 24);
     EXPECT_EQ(h.cursor_col(0), 77);
