@@ -1,5 +1,11 @@
 // The program's shared state and entry points: the mode flag every loop looks at, and the orderly
 // end that any part may reach (Esc, NO CARRIER, the break). Defined in control/.
+//
+// common/ is the floor beneath the program's folders. It declares what several subsystems share
+// (the settings, the mode flag and shutdown, the line arriving from the game and the scanner over
+// it, the current sector, the map views' state, the reset of all state) while each definition
+// stays with the subsystem it belongs to, as each header says; so a subsystem includes only
+// common/ and the folders beneath its own, never one above.
 #pragma once
 
 #include <cstdint>

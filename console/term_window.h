@@ -1,6 +1,16 @@
 // The terminal window of game mode: the frame, the terminal cursor, the control characters that
 // matter (bell, CR, LF, backspace), wrapping and scrolling (keeping the map window out of the
 // scroll while it is open), and the F1 capture file.
+//
+// The console is the program's own screen layer over the video BIOS (screen.h), with the keyboard
+// (keyboard.h), the mouse (mouse.h) and standard output (std_output.h) beside it. Game mode draws
+// a frame on page 0 and everything the remote side sends goes through term_putc: the capture file
+// gets the byte first, exactly as it came, then the window acts on it. Text runs inside the frame
+// from its third column; a bell rings, CR goes back to the first text column, LF moves down (a
+// second LF in a row is dropped), backspace steps back, and the window wraps at its right edge and
+// scrolls at its bottom. While the map window is open the scroll moves only the columns left of it
+// for the rows beside it, so the map stays where it is. The terminal cursor is kept here and
+// mirrored in the page-0 hardware cursor.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,15 @@
 // The UART driver: one COM port programmed register by register through the I/O ports, a receive
 // interrupt that fills a 1000-byte ring (or, with NOINT, the receive register polled directly).
+//
+// serial_open silences the interrupts of all four ports, then programs the chosen one as the
+// command line says: the divisor latch for the speed, the line format, DTR, RTS and OUT2 raised
+// (OUT2 connects the UART to its IRQ line), and, unless NOINT, the receive handler hooked on the
+// port's vector, the receive interrupt enabled and the IRQ unmasked at the 8259. From then on the
+// handler moves each byte from the UART into the ring at the next request, and serial_read takes
+// bytes from the ring in order. Nothing is ever lost: while the ring is full the handler leaves
+// the byte in the UART, which holds the line back, and the read that makes room re-enables the
+// interrupt so the byte follows. COM1 and COM2 write their modem-control register again on every
+// send and every interrupt; COM3 and COM4 share the IRQ of COM1 and COM2.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +24,13 @@ extern uint8_t divisor_low;
 extern uint8_t divisor_high;
 extern uint8_t line_control;
 
+// Programs the chosen port and empties the ring and the UART of what the line held.
 void serial_open();
+// Masks the port's IRQ and puts its vector back; the modem-control lines stay up, so the call is
+// not dropped.
 void serial_close();
 int16_t serial_available();   // -1 when a received byte is waiting, else 0
 int16_t serial_read();        // waits for a byte and returns it (0 to 255)
-void serial_send(int16_t ch); // sends the low eight bits
+void serial_send(int16_t ch); // waits until the transmitter is empty, then sends the low 8 bits
 // An empty ring and nothing programmed yet, as at start.
 void reset_serial_port_state();

@@ -1,5 +1,5 @@
 // The built-in Hayes modem: a Line that takes AT commands from the PC and dials over TCP,
-// speaking telnet to the far end when it opens with telnet (platform/telnet_session.h).
+// speaking telnet to the far end when it opens with telnet (platform/lines/telnet_session.h).
 //
 // Modes: command (AT commands, echo, results), dialling (a call under way), online (data both
 // ways), and online command (after the escape, with the call kept).
