@@ -53,21 +53,6 @@ void stderr_puts(const char* text) {
     pc::dos_write(stderr_handle, text, std::strlen(text));
 }
 
-std::string shown_name(const char* name) {
-    constexpr unsigned char del = 0x7F;
-    std::string shown;
-    for (const char* p = name; *p; ++p) {
-        const auto ch = static_cast<unsigned char>(*p);
-        if (ch < 0x20 || ch == del) {
-            shown += '^';
-            shown += char(ch == del ? '?' : ch + '@');
-        } else {
-            shown += char(ch);
-        }
-    }
-    return shown;
-}
-
 void ring_bell() {
     stdout_putc(7);
 }

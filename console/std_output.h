@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/shown_name.h"
+
 void stdout_write(const void* bytes, size_t count);
 void stdout_putc(uint8_t ch);
 void stdout_puts(const char* text);
@@ -13,6 +15,3 @@ void stdout_printf(const char* format, ...) __attribute__((format(printf, 1, 2))
 void stderr_puts(const char* text);
 // The bell: the byte 7 on standard output.
 void ring_bell();
-// A name the user gave, fit to print on the user's terminal: control characters are shown as
-// ^[ ^G ... (DEL as ^?), so a name cannot retitle or reprogram the terminal it is printed on.
-std::string shown_name(const char* name);

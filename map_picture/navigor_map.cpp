@@ -10,6 +10,7 @@
 
 #include "common/fatal_error.h"
 #include "common/settings.h"
+#include "common/shown_name.h"
 #include "map/map_store.h"
 #include "map/sector_lookup.h"
 #include "map_picture/picture_model.h"
@@ -43,23 +44,6 @@ struct Request {
     double scale = 1.0;
     bool help = false;
 };
-
-// An argument as it may be printed on the user's terminal: control characters as ^[ ^G ... (DEL
-// as ^?), so a name cannot retitle or reprogram the terminal that shows the message.
-std::string printable(const char* text) {
-    constexpr unsigned char del = 0x7F;
-    std::string shown;
-    for (const char* p = text; *p; ++p) {
-        const auto ch = static_cast<unsigned char>(*p);
-        if (ch < 0x20 || ch == del) {
-            shown += '^';
-            shown += char(ch == del ? '?' : ch + '@');
-        } else {
-            shown += char(ch);
-        }
-    }
-    return shown;
-}
 
 void say(int handle, const std::string& text) {
     pc::dos_write(handle, text.data(), text.size());
@@ -149,16 +133,16 @@ Request read_command_line(int argc, char** argv) {
             options_end = true;
         } else if (!options_end && arg[0] == '-' && arg[1] != '\0') {
             const Option* o = find_option(arg);
-            if (!o) refuse("unknown option " + printable(arg));
+            if (!o) refuse("unknown option " + shown_name(arg));
             if (!o->take) {
                 o->set(r);
                 continue;
             }
-            if (i + 1 >= argc) refuse(printable(arg) + " needs a value");
+            if (i + 1 >= argc) refuse(shown_name(arg) + " needs a value");
             if (const char* problem = o->take(r, argv[++i])) refuse(problem);
         } else if (r.map_name) {
-            refuse("one map file at a time (" + printable(r.map_name) + ", then " + printable(arg) +
-                   ")");
+            refuse("one map file at a time (" + shown_name(r.map_name) + ", then " +
+                   shown_name(arg) + ")");
         } else {
             r.map_name = arg;
         }

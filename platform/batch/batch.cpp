@@ -14,6 +14,7 @@
 
 #include "platform/pc.h"
 #include "platform/pc/front_end.h"
+#include "platform/pc/host_io.h"
 #include "platform/pc/machine.h"
 
 namespace pc {
@@ -28,30 +29,6 @@ constexpr int requests_between_looks = 64;
 struct NotInBatch : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-int64_t monotonic_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-// Writes everything, or gives the errno that stopped it (0 when all went out).
-int write_all(int fd, const void* bytes, size_t count) {
-    const auto* p = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const ssize_t n = ::write(fd, p, count);
-        if (n > 0) {
-            p += n;
-            count -= size_t(n);
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd out{fd, POLLOUT, 0};
-            ::poll(&out, 1, -1);
-        } else if (!(n < 0 && errno == EINTR)) {
-            return n < 0 ? errno : EIO;
-        }
-    }
-    return 0;
-}
 
 class BatchFrontEnd final : public FrontEnd {
   public:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/pc/host_io.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse_driver.h"
@@ -45,12 +46,6 @@ constexpr int requests_between_looks = 64;
 
 constexpr char mouse_reports_on[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr char mouse_reports_off[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
-
-int64_t clock_ns(clockid_t clock) {
-    timespec ts{};
-    clock_gettime(clock, &ts);
-    return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 bool utf8_codeset() {
     const char* codeset = nl_langinfo(CODESET);
@@ -86,7 +81,7 @@ class TerminalFrontEnd final : public FrontEnd {
     TerminalFrontEnd() : early_(isatty(STDOUT_FILENO) != 0) { terminal_signals::install(); }
     ~TerminalFrontEnd() override { end_screen(); }
 
-    int64_t now_ns() override { return clock_ns(CLOCK_MONOTONIC); }
+    int64_t now_ns() override { return monotonic_ns(); }
     int requests_per_service() const override { return requests_between_looks; }
     void start_screen(Machine& m) override;
     void poll_input(Machine& m) override;
@@ -343,7 +338,7 @@ bool TerminalFrontEnd::deliver(Machine& m, int64_t now) {
 void TerminalFrontEnd::poll_input(Machine& m) {
     handle_signals(m, terminal_signals::take());
     if (!screen_.is_open()) return; // before the screen, the terminal's input is standard input
-    const int64_t coarse = clock_ns(CLOCK_MONOTONIC_COARSE);
+    const int64_t coarse = monotonic_ns(true);
     if (coarse < next_look_ns_) {
         if (pump_.pending()) deliver(m, coarse);
         return;

@@ -35,20 +35,4 @@ int TerminalDevice::person_fd() {
     return open() ? out_fd_ : STDOUT_FILENO;
 }
 
-void write_all(int fd, const void* bytes, size_t count) {
-    const auto* p = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const ssize_t n = ::write(fd, p, count);
-        if (n > 0) {
-            p += n;
-            count -= size_t(n);
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd out{fd, POLLOUT, 0};
-            ::poll(&out, 1, -1);
-        } else if (!(n < 0 && errno == EINTR)) {
-            return;
-        }
-    }
-}
-
 } // namespace pc

@@ -36,8 +36,4 @@ class TerminalDevice {
     std::string why_none_;
 };
 
-// Writes all of bytes, waiting while a non-blocking descriptor is full; gives up quietly when the
-// descriptor is gone, since there is nobody left to tell.
-void write_all(int fd, const void* bytes, size_t count);
-
 } // namespace pc
