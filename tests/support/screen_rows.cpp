@@ -58,4 +58,13 @@ void expect_rows(const pc::Headless& h, int page, int first_row,
     if (!same) ADD_FAILURE_AT(where.file_name(), int(where.line())) << report.str();
 }
 
+std::string at_column(int col, const std::string& text) {
+    // Built in place: GCC 12's whole-program optimiser takes string(n, ' ') + text for an overflow.
+    std::string row;
+    row.reserve(size_t(col) + text.size());
+    row.append(size_t(col), ' ');
+    row.append(text);
+    return row;
+}
+
 } // namespace test_support

@@ -28,4 +28,7 @@ std::string trimmed_row(const pc::Headless& h, int page, int row);
 // and 78) around the margin and the text, which starts at column 2.
 std::string framed_row(const std::string& text);
 
+// A row with text beginning at column col, blanks before it.
+std::string at_column(int col, const std::string& text);
+
 } // namespace test_support

@@ -136,7 +136,7 @@ TEST(DosConsole, SplitAcrossWritesAndSharingTheBiosCursor) {
         pc::dos_write(1, "\x1b[3", 3);
         pc::dos_write(1, "2mgreen", 7);
     });
-    test_support::expect_rows(h, 0, 6, {std::string(70, ' ') + "green"});
+    test_support::expect_rows(h, 0, 6, {test_support::at_column(70, "green")});
     EXPECT_EQ(h.cell(0, 6, 70).attr, 2);
     EXPECT_EQ(h.cursor_col(0), 75);
 }

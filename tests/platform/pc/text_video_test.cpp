@@ -94,9 +94,9 @@ TEST(TextVideo, WriteWithCountWrapsAlongThePageAndLeavesTheCursor) {
         pc::bios_set_cursor(0, 24, 77);
         pc::bios_write_char_attr('z', 0, 9, 10); // stops at the end of the page
     });
-    test_support::expect_rows(h, 0, 3, {std::string(78, ' ') + "\xCD\xCD", "\xCD\xCD\xCD"});
+    test_support::expect_rows(h, 0, 3, {test_support::at_column(78, "\xCD\xCD"), "\xCD\xCD\xCD"});
     EXPECT_EQ(h.cell(0, 4, 2).attr, 22);
-    test_support::expect_rows(h, 0, 24, {std::string(77, ' ') + "zzz"});
+    test_support::expect_rows(h, 0, 24, {test_support::at_column(77, "zzz")});
     EXPECT_EQ(h.cell(0, 0, 0).ch, ' '); // nothing wrapped round to the top
     EXPECT_EQ(h.cursor_row(0), 24);
     EXPECT_EQ(h.cursor_col(0), 77);
