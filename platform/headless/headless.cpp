@@ -34,6 +34,7 @@ constexpr int64_t request_ns = 1000; // the virtual time one request of the prog
 constexpr int64_t real_poll_ns = 10 * ns_per_ms;
 constexpr int64_t real_quiet_jump_ns = 200 * ns_per_ms;
 constexpr int64_t real_quiet_exhaust_ns = 2000 * ns_per_ms;
+constexpr int64_t default_tick_wait_limit_ns = 60'000 * ns_per_ms;
 
 int64_t real_now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -68,6 +69,10 @@ struct Headless::Impl : FrontEnd {
         home = home_pattern;
         wall_start_s = int64_t(std::time(nullptr));
         std::filesystem::current_path(dir);
+        start_machine();
+    }
+
+    void start_machine() {
         machine = std::make_unique<Machine>(*this);
         machine->io().set_logging(true);
         for (int port = 1; port <= 4; ++port) {
@@ -75,6 +80,26 @@ struct Headless::Impl : FrontEnd {
             lines[port] = line.get();
             machine->io().attach(port, std::move(line));
         }
+    }
+
+    // Everything a fresh harness would have but the folders themselves, which are only emptied,
+    // and the start of the date.
+    void reset() {
+        machine.reset();
+        std::error_code ec;
+        for (const std::string& folder : {dir, home})
+            for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+                std::filesystem::remove_all(entry.path(), ec);
+        events.clear();
+        now = 0;
+        script_ns = 0;
+        tick_wait_limit_ns = default_tick_wait_limit_ns;
+        real_quiet_ns = 0;
+        out.clear();
+        err.clear();
+        stdin_text.clear();
+        stdin_pos = 0;
+        start_machine();
     }
 
     ~Impl() override {
@@ -209,7 +234,7 @@ struct Headless::Impl : FrontEnd {
     std::deque<Event> events;
     int64_t now = 0;
     int64_t script_ns = 0; // when the next event added happens
-    int64_t tick_wait_limit_ns = 60'000 * ns_per_ms;
+    int64_t tick_wait_limit_ns = default_tick_wait_limit_ns;
     int64_t real_quiet_ns = 0;
     std::string out;
     std::string err;
@@ -219,6 +244,10 @@ struct Headless::Impl : FrontEnd {
 
 Headless::Headless() : impl_(std::make_unique<Impl>()) {}
 Headless::~Headless() = default;
+
+void Headless::reset() {
+    impl_->reset();
+}
 
 Headless& Headless::wait_ms(double ms) {
     impl_->script_ns += int64_t(ms * ns_per_ms);

@@ -20,7 +20,8 @@
 // working directory while it lives, and a second one that is the program's home folder. DOS's
 // date and time run with the virtual clock from a start the test may set. COM ports are wired to
 // scripted lines unless the test gives the harness a line maker (use_real_lines), so
-// wire_com_port("MODEM") in a scenario keeps the script.
+// wire_com_port("MODEM") in a scenario keeps the script. reset() gives a fresh machine and an
+// empty script in the same folders, emptied, for harnesses that run a great many short sessions.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +59,10 @@ class Headless {
     ~Headless();
     Headless(const Headless&) = delete;
     Headless& operator=(const Headless&) = delete;
+
+    // As if this Headless were made afresh: a new current machine with its scripted lines, no
+    // script, the clock at zero, nothing recorded, the directory kept but emptied.
+    void reset();
 
     // ---- The script: events happen in the order given, at the virtual time reached so far.
     Headless& wait_ms(double ms);          // later events happen this much virtual time later

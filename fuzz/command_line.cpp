@@ -1,0 +1,96 @@
+// The program's command line, any arguments (the input's NUL bytes separate them), parsed on the
+// headless PC in its scratch folder (INITMAP writes its template there). Besides the sanitizers'
+// checks: the parser either ends the program, with its usage text (status 1, also for a comma)
+// or a fatal message (status 255), or leaves settings that hold together: a speed of the table
+// with its code, a COM port 1 to 4, a parity and a word length it knows, names that fit their
+// fields, references into the arguments or to the defaults; and every argument upper-cased.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/settings.h"
+#include "fuzz/support/check.h"
+#include "platform/headless/headless.h"
+#include "platform/pc/io_ports.h"
+#include "platform/pc/machine.h"
+
+namespace {
+
+constexpr size_t max_args = 64;
+constexpr uint16_t speeds_hundreds[] = {3, 6, 12, 24, 48, 96, 192, 384};
+
+std::unique_ptr<pc::Headless> harness;
+
+bool terminated_within(const char* field, size_t size) {
+    return memchr(field, '\0', size) != nullptr;
+}
+
+bool one_of(const char* value, const std::vector<std::string>& args, const char* fallback) {
+    if (std::strcmp(value, fallback) == 0) return true;
+    for (const std::string& arg : args) {
+        if (value == arg.c_str()) return true;
+    }
+    return false;
+}
+
+void check_settings(const std::vector<std::string>& args) {
+    bool known_speed = false;
+    for (size_t i = 0; i < sizeof speeds_hundreds / sizeof speeds_hundreds[0]; ++i) {
+        if (settings.baud / 100 == speeds_hundreds[i]) {
+            known_speed = true;
+            FUZZ_CHECK(settings.baud_code == int16_t(i + 2), "the speed's code");
+        }
+    }
+    FUZZ_CHECK(known_speed, "an accepted speed is in the table");
+    FUZZ_CHECK(settings.com_port >= 1 && settings.com_port <= 4, "COM1 to COM4");
+    FUZZ_CHECK(settings.parity >= 1 && settings.parity <= 3, "odd, none or even");
+    FUZZ_CHECK(settings.data_bits == 2 || settings.data_bits == 3, "7 or 8 bits");
+    FUZZ_CHECK(terminated_within(settings.map_file_name, sizeof settings.map_file_name), "map");
+    FUZZ_CHECK(terminated_within(settings.phone_number, sizeof settings.phone_number), "number");
+    FUZZ_CHECK(one_of(settings.save_file_name, args, "zn.sav"), "the save name is an argument");
+    FUZZ_CHECK(one_of(settings.line, args, "MODEM"), "the line is an argument");
+    FUZZ_CHECK(std::strcmp(settings.save_mode, "wb") == 0 || std::strcmp(settings.save_mode, "ab") == 0,
+               "write or append");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    harness = std::make_unique<pc::Headless>();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    pc::Headless& h = *harness;
+    h.reset();
+    h.machine().io().set_logging(false);
+
+    std::vector<std::string> args = {"navigor"};
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    for (size_t at = 0; at <= input.size() && args.size() <= max_args;) {
+        const size_t end = std::min(input.find('\0', at), input.size());
+        args.push_back(input.substr(at, end - at));
+        at = end + 1;
+    }
+    if (size == 0) args.pop_back();
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const pc::RunResult result = h.run([&] { parse_command_line(int(args.size()), argv.data()); });
+    if (result.exited) {
+        FUZZ_CHECK(result.status == 1 || result.status == 255, "usage or a fatal error");
+        if (result.status == 255) FUZZ_CHECK(h.err().rfind("\nABORT:- ", 0) == 0, "said why");
+        if (result.status == 1) FUZZ_CHECK(!h.out().empty(), "usage, or spaces only");
+        return 0;
+    }
+    FUZZ_CHECK(!result.exhausted, "the parser never waits");
+    check_settings(args);
+    for (size_t i = 1; i < args.size(); ++i) {
+        for (const char ch : args[i]) FUZZ_CHECK(!(ch >= 'a' && ch <= 'z'), "upper-cased");
+    }
+    return 0;
+}

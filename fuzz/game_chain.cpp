@@ -1,0 +1,129 @@
+// The game's reaction chain on the headless PC: received text through the serial driver into
+// game mode (prompt matching, the first sector, auto-mapping of sector displays, the haggling
+// assistant, port reports, the way back to terminal mode and on), the text cut into arrivals at
+// points the input chooses. The first byte sets AUTOMAP and BARGAIN, and whether mouse clicks
+// (on cells the cuts choose, any button, with or without Shift) come between the arrivals, which
+// is how the player asks for port reports and scans. Besides the sanitizers'
+// checks: the map keeps its rows and their lengths (the automations overwrite characters, never a
+// line end); the program sends the game nothing but printable characters and CR; and while game
+// mode holds the screen, the terminal window's frame stands and its cursor stays inside.
+//
+// The harness is made once. Each input gets a fresh machine in the same scratch folder (emptied),
+// the program's state as a fresh process has it, and the map template loaded once at the start.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "common/incoming_line.h"
+#include "common/settings.h"
+#include "console/mouse.h"
+#include "console/term_window.h"
+#include "control/program.h"
+#include "fuzz/support/check.h"
+#include "fuzz/support/splits.h"
+#include "game/game_mode.h"
+#include "map/map_store.h"
+#include "platform/headless/headless.h"
+#include "platform/pc.h"
+#include "platform/pc/io_ports.h"
+#include "platform/pc/machine.h"
+#include "serial/serial_port.h"
+#include "serial/ticks.h"
+
+namespace {
+
+constexpr uint8_t double_vertical = 186;
+constexpr uint8_t double_horizontal = 205;
+
+std::unique_ptr<pc::Headless> harness;
+char template_map[map_rows][map_row_bytes];
+bool in_game_mode = false; // game mode's screen is up (drawn before the loop first polls)
+
+[[noreturn]] void connected_program() {
+    mouse_reset();
+    mouse_set_text_cursor();
+    hook_break();
+    hook_tick();
+    pc::wire_com_port(settings.com_port, settings.line);
+    serial_open();
+    for (;;) {
+        in_game_mode = !terminal_mode;
+        if (terminal_mode)
+            terminal_mode_loop();
+        else
+            game_mode_loop();
+    }
+}
+
+void check_map() {
+    for (int row = 0; row < map_rows; ++row) {
+        const size_t length = strnlen(map_lines[row], map_row_bytes);
+        FUZZ_CHECK(length == strnlen(template_map[row], map_row_bytes), "rows keep their length");
+        FUZZ_CHECK(length == 0 || map_lines[row][length - 1] == template_map[row][length - 1],
+                   "and their line end");
+    }
+}
+
+void check_game_screen(const pc::Headless& h) {
+    FUZZ_CHECK(h.stored_cell(0, 23, 0).ch == 200 && h.stored_cell(0, 23, 78).ch == 188, "corners");
+    for (int col = 1; col < 78; ++col)
+        FUZZ_CHECK(h.stored_cell(0, 23, col).ch == double_horizontal, "the frame's bottom");
+    for (int row = 1; row < 23; ++row) {
+        FUZZ_CHECK(h.stored_cell(0, row, 0).ch == double_vertical, "the frame's left side");
+        if (row > 10) FUZZ_CHECK(h.stored_cell(0, row, 78).ch == double_vertical, "right side");
+    }
+    const TermWindow& w = term_window;
+    FUZZ_CHECK(w.row >= 1 && w.row <= 22 && w.col >= 2 && w.col <= 78, "the cursor inside");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    harness = std::make_unique<pc::Headless>();
+    reset_program_state();
+    harness->run([] {
+        create_map_template();
+        load_map();
+    });
+    memcpy(template_map, map_lines, sizeof template_map);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    pc::Headless& h = *harness;
+    h.reset();
+    h.machine().io().set_logging(false);
+    h.tick_wait_limit_ms(1000);
+    reset_program_state();
+    in_game_mode = false;
+    settings.automap = data[0] & 1 ? -1 : 0;
+    settings.bargain = data[0] & 2 ? -1 : 0;
+    const bool clicks = data[0] & 4;
+    memcpy(map_lines, template_map, sizeof map_lines);
+
+    // Opening the port drains what the line holds at that moment, so the game speaks after it.
+    h.wait_ms(50);
+    fuzz::Splits splits(data[1]);
+    const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
+    for (size_t at = 0; at < text.size();) {
+        const size_t n = splits.piece(text.size() - at, 256);
+        h.receive(text.substr(at, n));
+        at += n;
+        if (splits.below(4) == 0) h.wait_ms(double(splits.below(200)));
+        if (clicks && splits.below(4) == 0) {
+            static constexpr uint16_t buttons[] = {1, 2, 4};
+            h.wait_ms(20).click(1 + int(splits.below(22)), 2 + int(splits.below(76)),
+                                buttons[splits.below(3)], splits.below(2) ? 0x02 : 0);
+        }
+    }
+
+    const pc::RunResult result = h.run(connected_program);
+    check_map();
+    for (const char ch : h.sent())
+        FUZZ_CHECK(ch == '\r' || (ch >= 0x20 && ch < 0x7F), "only printable characters and CR");
+    if (!result.exited && in_game_mode && terminal_mode == 0) check_game_screen(h);
+    return 0;
+}

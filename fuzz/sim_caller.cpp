@@ -1,0 +1,103 @@
+// zentarium-sim's input: what a caller types, telnet commands and all, into one caller of the
+// board (the telnet layer, the dialog, the board and the game behind it). The first byte chooses
+// telnet or a plain stdio caller. Besides the sanitizers' checks: with telnet, everything the
+// board sends is well-formed telnet (IAC doubled in text, commands whole, no subnegotiation);
+// beyond its opening it answers no more negotiations than it was sent, so no exchange can loop;
+// and once it has said goodbye it says nothing more but such answers.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fuzz/support/check.h"
+#include "sim/caller.h"
+#include "sim/telnet.h"
+#include "sim/universe.h"
+
+namespace {
+
+namespace tn = sim::telnet;
+
+// Smaller than the board's default, so a game (which copies the universe) starts quickly; the
+// game plays the same on any size.
+constexpr int sector_count = 200;
+constexpr uint64_t seed = 1;
+
+std::unique_ptr<sim::Universe> universe;
+
+// Reads the board's bytes as a telnet client would, across the pieces they come in.
+struct BoardStream {
+    enum class State { data, iac, verb } state = State::data;
+    int negotiations = 0;
+    size_t text_bytes = 0;
+
+    void read(const std::string& wire) {
+        for (const char ch : wire) {
+            const auto byte = static_cast<uint8_t>(ch);
+            switch (state) {
+            case State::data:
+                if (byte == tn::iac)
+                    state = State::iac;
+                else
+                    ++text_bytes;
+                break;
+            case State::iac:
+                FUZZ_CHECK(byte == tn::iac || byte >= tn::will, "IAC doubled or a negotiation");
+                if (byte == tn::iac) ++text_bytes;
+                state = byte == tn::iac ? State::data : State::verb;
+                break;
+            case State::verb:
+                ++negotiations;
+                state = State::data;
+                break;
+            }
+        }
+    }
+};
+
+// Every request the caller could have made: an IAC in data followed by a verb, a loose count
+// that is never less than the board's own.
+int requests_in(const uint8_t* bytes, size_t count) {
+    int requests = 0;
+    for (size_t i = 1; i < count; ++i)
+        if (bytes[i - 1] == tn::iac && bytes[i] >= tn::will) ++requests;
+    return requests;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    universe = std::make_unique<sim::Universe>(sim::generate_universe(seed, sector_count));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const bool telnet = data[0] & 1;
+    const uint8_t* typed = data + 1;
+    const size_t count = size - 1;
+
+    sim::Caller caller(*universe, seed, telnet);
+    BoardStream board;
+    board.read(caller.take_output());
+    const int opening = board.negotiations;
+
+    for (size_t i = 0; i < count; ++i) {
+        const bool gone = caller.hung_up();
+        const size_t text_before = board.text_bytes;
+        caller.receive(typed[i]);
+        const std::string wire = caller.take_output();
+        if (!telnet) {
+            FUZZ_CHECK(!gone || wire.empty(), "nothing after goodbye");
+            continue;
+        }
+        board.read(wire);
+        FUZZ_CHECK(!gone || board.text_bytes == text_before, "no text after goodbye");
+    }
+    if (telnet) {
+        FUZZ_CHECK(board.state == BoardStream::State::data, "no command left unfinished");
+        FUZZ_CHECK(board.negotiations - opening <= requests_in(typed, count),
+                   "no more answers than requests");
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+// TcpLink with the far end of fuzz/stubs/far_end.h behind it: the same states and the same
+// promises to the modem (bytes read only when asked, closed only after everything was read), and
+// no sockets, no resolver, no clock of its own.
+#include "fuzz/stubs/far_end.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/lines/tcp_link.h"
+
+namespace fuzz {
+
+FarEnd& far_end() {
+    static FarEnd the_far_end;
+    return the_far_end;
+}
+
+} // namespace fuzz
+
+namespace pc {
+
+// Declared by TcpLink; the real one runs getaddrinfo. Never made here.
+struct TcpLink::Resolver {};
+
+TcpLink::TcpLink() = default;
+
+TcpLink::~TcpLink() {
+    close();
+}
+
+void TcpLink::start(const std::string& host, uint16_t port) {
+    close();
+    fuzz::FarEnd& far = fuzz::far_end();
+    port_ = port;
+    if (far.refuse) {
+        state_ = State::failed;
+        failure_ = "refused";
+        return;
+    }
+    state_ = State::connecting;
+    failure_.clear();
+    far.host = host;
+    far.port = port;
+    far.heard.clear();
+    far.says.clear();
+    far.read = 0;
+    far.hung_up = false;
+}
+
+void TcpLink::close() {
+    fuzz::FarEnd& far = fuzz::far_end();
+    if (state_ == State::open || state_ == State::closed) far.connected = false;
+    if (state_ != State::failed) state_ = State::idle;
+}
+
+void TcpLink::service() {
+    fuzz::FarEnd& far = fuzz::far_end();
+    if (state_ == State::connecting) {
+        state_ = State::open;
+        far.connected = true;
+        ++far.calls;
+    }
+}
+
+size_t TcpLink::receive(uint8_t* bytes, size_t max) {
+    fuzz::FarEnd& far = fuzz::far_end();
+    if (state_ != State::open) return 0;
+    const size_t n = std::min(max, far.says.size() - far.read);
+    std::memcpy(bytes, far.says.data() + far.read, n);
+    far.read += n;
+    if (n == 0 && far.hung_up) state_ = State::closed;
+    return n;
+}
+
+void TcpLink::send(const uint8_t* bytes, size_t count) {
+    if (state_ == State::open || state_ == State::connecting)
+        fuzz::far_end().heard.append(reinterpret_cast<const char*>(bytes), count);
+}
+
+void TcpLink::add_wait(WaitSet&, bool) const {}
+
+} // namespace pc

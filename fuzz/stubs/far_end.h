@@ -1,0 +1,29 @@
+// The far end of the built-in modem's calls in the modem harness: a stand-in for TcpLink
+// (platform/lines/tcp_link.h) that never opens a socket nor resolves a name. A dial connects at
+// the modem's next look unless the far end is set to refuse; each call starts with a far end that
+// has said nothing; what the harness gives it to say is read by the modem as the network's bytes;
+// what the modem sends is kept; a hang-up closes the call once everything before it was read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace fuzz {
+
+struct FarEnd {
+    bool refuse = false;   // the next dials fail, as a refused or unreachable host does
+    std::string says;      // bytes on their way to the modem
+    size_t read = 0;       // how many of them the modem has read
+    bool hung_up = false;  // the far end closes after what it said
+    std::string heard;     // what the modem sent on the current call
+    std::string host;      // the address of the current call
+    uint16_t port = 0;
+    int calls = 0;         // connections made so far
+    bool connected = false; // a link is open now
+
+    void reset() { *this = FarEnd{}; }
+};
+
+FarEnd& far_end();
+
+} // namespace fuzz

@@ -1,0 +1,171 @@
+// The telnet session between the built-in modem and TCP, driven through its public face only
+// (bytes from the far end in, data out; bytes from the program in, bytes for the network out),
+// with the far end's bytes cut at points the input chooses. The first byte picks the far end:
+//
+//  0  hostile: any bytes. How they are cut never changes the data; the data never outgrows what
+//     came; what the session sends back is bounded by what it was sent; a session that never
+//     began telnet passed everything (but a lone IAC it still holds).
+//  1  well-behaved: binary both ways, the input's bytes as data (IAC doubled) among harmless
+//     commands and subnegotiations of options never agreed. The data comes out exactly (IAC IAC
+//     is one 255), nothing of a command with it; and what the program sends goes out exactly,
+//     IAC doubled.
+//  2  acknowledging: after a burst of the input's requests the far end answers every command
+//     it receives, as some misbehaving far ends do; the exchange must come to rest, and what we
+//     send meanwhile stays small.
+//
+// Everything goes through Wire below, so a change of the session's interface is one place here.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "fuzz/support/check.h"
+#include "fuzz/support/splits.h"
+#include "platform/lines/telnet_session.h"
+
+namespace {
+
+constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, GA = 249,
+                  NOP = 241, SE = 240;
+constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+
+// One session and what it gave: the data for the program and the bytes for the network.
+struct Wire {
+    std::string to_far;
+    std::deque<uint8_t> data;
+    pc::TelnetSession session{[this](const uint8_t* bytes, size_t count) {
+        to_far.append(reinterpret_cast<const char*>(bytes), count);
+    }};
+
+    void from_far(const std::string& bytes) {
+        session.from_network(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), data);
+    }
+    void from_program(const std::string& bytes) {
+        session.to_network(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    std::string data_text() const { return std::string(data.begin(), data.end()); }
+};
+
+// The far end's bytes, cut into reads as the splits say.
+void deliver(Wire& wire, const std::string& bytes, fuzz::Splits& splits) {
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t n = splits.piece(bytes.size() - at);
+        wire.from_far(bytes.substr(at, n));
+        at += n;
+    }
+}
+
+std::string doubled_iac(const std::string& bytes) {
+    std::string out;
+    for (const char ch : bytes) {
+        out.push_back(ch);
+        if (uint8_t(ch) == IAC) out.push_back(ch);
+    }
+    return out;
+}
+
+void hostile(const std::string& far, fuzz::Splits& splits) {
+    Wire cut;
+    Wire whole;
+    deliver(cut, far, splits);
+    whole.from_far(far);
+    FUZZ_CHECK(cut.data == whole.data, "the cut between reads changes no data");
+    FUZZ_CHECK(cut.data.size() <= far.size(), "no data is made up");
+    FUZZ_CHECK(cut.to_far.size() <= 64 + 4 * far.size(), "answers are bounded by the questions");
+    if (!cut.session.speaks_telnet()) {
+        const std::string data = cut.data_text();
+        const bool held_iac = data.size() + 1 == far.size() && uint8_t(far.back()) == IAC;
+        FUZZ_CHECK(data == far || (held_iac && far.compare(0, data.size(), data) == 0),
+                   "a raw far end's bytes all pass");
+    }
+    const size_t before = cut.to_far.size();
+    cut.from_program(far);
+    FUZZ_CHECK(cut.to_far.size() - before <= 2 * far.size(), "the program's bytes, escaped");
+}
+
+// Commands a well-behaved far end may mix into its data, none of which is data.
+const std::string harmless[] = {
+    {char(IAC), char(NOP)},
+    {char(IAC), char(GA)},
+    {char(IAC), char(WILL), char(SGA)},
+    {char(IAC), char(DO), char(SGA)},
+    {char(IAC), char(WILL), char(ECHO)},
+    {char(IAC), char(DO), char(TTYPE)},
+    {char(IAC), char(SB), char(TTYPE), 1, char(IAC), char(SE)},
+    {char(IAC), char(DO), char(NAWS)},
+    {char(IAC), char(WILL), char(99)},
+    {char(IAC), char(DO), char(99)},
+    {char(IAC), char(SB), char(99), 'x', char(IAC), char(IAC), 'y', char(IAC), char(SE)},
+};
+
+void well_behaved(const std::string& payload, fuzz::Splits& splits) {
+    std::string far = {char(IAC), char(WILL), char(BINARY), char(IAC), char(DO), char(BINARY)};
+    for (const char ch : payload) {
+        if (splits.below(8) == 0) far += harmless[splits.below(sizeof harmless / sizeof harmless[0])];
+        far.push_back(ch);
+        if (uint8_t(ch) == IAC) far.push_back(ch);
+    }
+    Wire wire;
+    deliver(wire, far, splits);
+    FUZZ_CHECK(wire.session.speaks_telnet(), "a far end that negotiates speaks telnet");
+    FUZZ_CHECK(wire.data_text() == payload, "the data exactly, IAC IAC as one 255");
+    const size_t before = wire.to_far.size();
+    wire.from_program(payload);
+    FUZZ_CHECK(wire.to_far.substr(before) == doubled_iac(payload), "binary out, IAC doubled");
+}
+
+// The far end's acknowledgement of every negotiation in what we sent.
+std::string acknowledgements(const std::string& sent) {
+    std::string reply;
+    for (size_t i = 0; i + 1 < sent.size(); ++i) {
+        if (uint8_t(sent[i]) != IAC) continue;
+        const uint8_t command = uint8_t(sent[i + 1]);
+        if (command == IAC) {
+            ++i;
+            continue;
+        }
+        if (command >= WILL && command <= DONT && i + 2 < sent.size()) {
+            static constexpr uint8_t answer[] = {DO, DONT, WILL, WONT}; // to WILL, WONT, DO, DONT
+            reply += {char(IAC), char(answer[command - WILL]), sent[i + 2]};
+            i += 2;
+        }
+    }
+    return reply;
+}
+
+void acknowledging(const std::string& payload, fuzz::Splits& splits) {
+    static constexpr uint8_t options[] = {BINARY, ECHO, SGA, TTYPE, NAWS, 99};
+    std::string burst = {char(IAC), char(WILL), char(ECHO)};
+    for (const char ch : payload) {
+        const uint8_t b = uint8_t(ch);
+        burst += {char(IAC), char(WILL + (b & 3)), char(options[(b >> 2) % sizeof options])};
+    }
+    Wire wire;
+    deliver(wire, burst, splits);
+    const size_t after_burst = wire.to_far.size();
+    size_t answered = 0;
+    bool at_rest = false;
+    for (int round = 0; round < 100 && !at_rest; ++round) {
+        const std::string news = wire.to_far.substr(answered);
+        answered = wire.to_far.size();
+        const std::string reply = acknowledgements(news);
+        at_rest = reply.empty();
+        deliver(wire, reply, splits);
+    }
+    FUZZ_CHECK(at_rest, "an exchange with a far end that acknowledges everything comes to rest");
+    FUZZ_CHECK(wire.to_far.size() - after_burst < 2000, "and sends little meanwhile");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    fuzz::Splits splits(data[1]);
+    const std::string rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    switch (data[0] % 3) {
+    case 0: hostile(rest, splits); break;
+    case 1: well_behaved(rest, splits); break;
+    case 2: acknowledging(rest, splits); break;
+    }
+    return 0;
+}

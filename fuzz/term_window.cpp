@@ -1,0 +1,101 @@
+// The terminal window of game mode, fed what the BBS sends through term_putc. Besides the
+// sanitizers' checks: the cursor stays inside the window (it may stand on the frame's column,
+// where the next character wraps), the hardware cursor follows it, and nothing outside the
+// window's text rows changes: not the frame, not the column beyond it or the row below it, not
+// the blank margin, and not the map window's cells while the map window is open.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "common/map_state.h"
+#include "console/capture.h"
+#include "console/screen.h"
+#include "console/term_window.h"
+#include "fuzz/support/check.h"
+#include "fuzz/support/quiet_front_end.h"
+#include "platform/pc.h"
+#include "platform/pc/text_video.h"
+
+namespace {
+
+constexpr int16_t frame_attr = 5;
+constexpr int16_t remote_attr = 2;
+constexpr int first_text_row = 1;
+constexpr int last_text_row = 22;
+constexpr int margin_col = 1;
+constexpr int first_text_col = 2;
+constexpr int last_text_col = 77;
+constexpr int frame_col = 78;
+
+fuzz::QuietFrontEnd front;
+std::unique_ptr<pc::Machine> machine;
+
+bool in_map_window(int row, int col) {
+    return row <= 10 && col >= 57;
+}
+
+// The cells the window's text may change: its rows, from the margin to the last text column
+// (beside an open map window only the columns left of it).
+bool writable(int row, int col, bool map_open) {
+    if (row < first_text_row || row > last_text_row) return false;
+    if (col < margin_col || col > last_text_col) return false;
+    return !(map_open && in_map_window(row, col));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    machine = std::make_unique<pc::Machine>(front);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const bool map_open = data[0] & 1;
+    pc::TextVideo& video = machine->video();
+
+    set_video_mode(3);
+    capturing = 0;
+    save_file = -1;
+    term_last_char = 0;
+    map_window_open = map_open ? -1 : 0;
+    text_attr = frame_attr;
+    draw_frame(0, 0, 23, 78);
+    if (map_open) {
+        for (int16_t row = 0; row <= 10; ++row)
+            for (int16_t col = 57; col < 80; ++col) put_char_at(0, row, col, uint8_t('M'));
+        term_goto(20, first_text_col);
+    }
+    text_attr = remote_attr;
+    std::array<pc::TextVideo::Cell, 25 * 80> before;
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) before[size_t(row * 80 + col)] = video.cell(0, row, col);
+
+    try {
+        for (size_t i = 1; i < size; ++i) {
+            term_putc(data[i]);
+            const TermWindow& w = term_window;
+            FUZZ_CHECK(w.row >= first_text_row && w.row <= last_text_row, "cursor row in window");
+            FUZZ_CHECK(w.col >= first_text_col && w.col <= frame_col, "cursor col in window");
+            FUZZ_CHECK(video.cursor_row(0) == w.row && video.cursor_col(0) == w.col,
+                       "the hardware cursor follows the window's");
+        }
+    } catch (const fuzz::Idle&) {
+        FUZZ_CHECK(false, "term_putc never waits");
+    }
+
+    for (int row = 0; row < 25; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            const pc::TextVideo::Cell now = video.cell(0, row, col);
+            const pc::TextVideo::Cell& was = before[size_t(row * 80 + col)];
+            if (col == margin_col && writable(row, col, map_open)) {
+                FUZZ_CHECK(now.ch == ' ', "the margin stays blank");
+            } else if (!writable(row, col, map_open)) {
+                FUZZ_CHECK(now.ch == was.ch && now.attr == was.attr,
+                           "nothing outside the window's text changes");
+            }
+        }
+    }
+    return 0;
+}
