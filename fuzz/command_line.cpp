@@ -60,6 +60,7 @@ void check_settings(const std::vector<std::string>& args) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     harness = std::make_unique<pc::Headless>();
+    harness->look_every(64); // no script to keep exact: the terminal front end's pace
     return 0;
 }
 

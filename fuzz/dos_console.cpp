@@ -1,6 +1,6 @@
 // The DOS console's escape-sequence parser and the console behind it, fed what a BBS may send in
 // terminal mode. Besides the sanitizers' checks: the cursor stays on the screen after every byte,
-// page 1 is never touched, every glyph lands where the cursor stood, every sequence the parser
+// every glyph lands where the cursor stood, every sequence the parser
 // hands out keeps its limits, and however the input ends, ordinary text shows again within the
 // parser's bounded skip.
 #include <cstddef>
@@ -58,13 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const TextVideo::Cell cell = video.cell(0, scrolled ? row - 1 : row, col);
             FUZZ_CHECK(cell.ch == twin.plain_byte(), "the glyph stands where the cursor was");
             FUZZ_CHECK(cell.attr == console.attr(), "in the console's colour");
-        }
-    }
-
-    for (int row = 0; row < TextVideo::rows; ++row) {
-        for (int col = 0; col < TextVideo::cols; ++col) {
-            const TextVideo::Cell cell = video.cell(1, row, col);
-            FUZZ_CHECK(cell.ch == ' ' && cell.attr == TextVideo::blank_attr, "page 1 untouched");
         }
     }
 

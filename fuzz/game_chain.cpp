@@ -9,7 +9,8 @@
 // mode holds the screen, the terminal window's frame stands and its cursor stays inside.
 //
 // The harness is made once. Each input gets a fresh machine in the same scratch folder (emptied),
-// the program's state as a fresh process has it, and the map template loaded once at the start.
+// the program's state as a fresh process has it, and a map cut from the template made at the
+// start.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,12 +83,17 @@ void check_game_screen(const pc::Headless& h) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     harness = std::make_unique<pc::Headless>();
+    harness->look_every(64); // the terminal front end's pace, not the tests' exact one
     reset_program_state();
     harness->run([] {
         create_map_template();
         load_map();
     });
-    memcpy(template_map, map_lines, sizeof template_map);
+    // The 25 rows of INITMAP's grid around sector 1 (row 49): the whole chain plays on it, near
+    // its edges more often, and the map's search and save, which every sector display and the
+    // shutdown make, cost a quarter of the full grid's.
+    memset(template_map, 0, sizeof template_map);
+    memcpy(template_map, map_lines[37], 25 * sizeof map_lines[0]);
     return 0;
 }
 
@@ -108,12 +114,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.wait_ms(50);
     fuzz::Splits splits(data[1]);
     const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
-    for (size_t at = 0; at < text.size();) {
-        const size_t n = splits.piece(text.size() - at, 256);
-        h.receive(text.substr(at, n));
-        at += n;
-        if (splits.below(4) == 0) h.wait_ms(double(splits.below(200)));
-        if (clicks && splits.below(4) == 0) {
+    // The text arrives in a few pieces, cut after line ends: the program takes every arrival as
+    // an idle program does (it drains what came, then waits), and that wait is most of its cost.
+    size_t from = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const bool line_end = text[at] == '\n' || at + 1 == text.size();
+        if (!line_end || (at + 1 < text.size() && splits.below(8) != 0)) continue;
+        h.receive(text.substr(from, at + 1 - from));
+        from = at + 1;
+        if (splits.below(2) == 0) h.wait_ms(double(splits.below(200)));
+        if (clicks && splits.below(2) == 0) {
             static constexpr uint16_t buttons[] = {1, 2, 4};
             h.wait_ms(20).click(1 + int(splits.below(22)), 2 + int(splits.below(76)),
                                 buttons[splits.below(3)], splits.below(2) ? 0x02 : 0);

@@ -57,6 +57,7 @@ pc::RunResult run(void (*step)()) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     harness = std::make_unique<pc::Headless>();
+    harness->look_every(64); // no script to keep exact: the terminal front end's pace
     return 0;
 }
 

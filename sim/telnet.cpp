@@ -94,10 +94,19 @@ bool TelnetServer::decode(unsigned char byte, unsigned char& data, std::string& 
     return true;
 }
 
+// A run of text at a time: the board's screens are long and hold an IAC seldom.
 void TelnetServer::encode(std::string_view text, std::string& wire) const {
-    for (const char ch : text) {
-        wire += ch;
-        if (telnet_ && static_cast<unsigned char>(ch) == telnet::iac) wire += ch;
+    const char iac = static_cast<char>(telnet::iac);
+    if (!telnet_) {
+        wire += text;
+        return;
+    }
+    for (size_t at = 0; at < text.size();) {
+        const size_t found = text.find(iac, at);
+        const size_t end = found == std::string_view::npos ? text.size() : found + 1;
+        wire += text.substr(at, end - at);
+        if (found != std::string_view::npos) wire += iac;
+        at = end;
     }
 }
 

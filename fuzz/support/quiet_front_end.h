@@ -13,6 +13,8 @@ struct Idle {};
 class QuietFrontEnd : public pc::FrontEnd {
   public:
     int64_t now_ns() override { return 0; }
+    // The terminal front end's pace: nothing is ever due here, so looking less often loses nothing.
+    int requests_per_service() const override { return 64; }
     void poll_input(pc::Machine&) override {}
     void sleep(pc::Machine&, const pc::WaitSet&) override { throw Idle{}; }
     void bell() override {}

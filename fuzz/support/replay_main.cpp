@@ -1,8 +1,11 @@
 // The corpus replay: a plain main for a harness built without libFuzzer. Every file named on the
 // command line, and every file in every folder named, goes through LLVMFuzzerTestOneInput once,
-// in name order; a broken property aborts the program as it would abort the fuzzer.
+// in name order; a broken property aborts the program as it would abort the fuzzer. With
+// NAVIGOR_REPLAY_TIMES set, each input's time is printed (to find the inputs a harness is slow on).
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no inputs to replay\n");
         return 1;
     }
+    const bool times = std::getenv("NAVIGOR_REPLAY_TIMES") != nullptr;
     for (const fs::path& path : inputs) {
         std::ifstream in(path, std::ios::binary);
         if (!in) {
@@ -42,7 +46,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const auto start = std::chrono::steady_clock::now();
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        if (times) {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::steady_clock::now() - start);
+            std::printf("%8lld us %6zu bytes %s\n", static_cast<long long>(us.count()),
+                        bytes.size(), path.filename().c_str());
+        }
     }
     std::printf("replayed %zu inputs\n", inputs.size());
     return 0;

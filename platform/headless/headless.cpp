@@ -207,6 +207,7 @@ struct Headless::Impl : FrontEnd {
     int64_t now_ns() override { return now; }
     int64_t wall_clock_s() override { return wall_start_s + now / (1000 * ns_per_ms); }
     std::string home_folder() override { return home; }
+    int requests_per_service() const override { return service_every; }
     // Every request takes a little virtual time, so a program that is busy (not idle) while it
     // waits for a button to come up still sees the clock move and the script go on.
     void poll_input(Machine&) override {
@@ -236,6 +237,7 @@ struct Headless::Impl : FrontEnd {
     int64_t script_ns = 0; // when the next event added happens
     int64_t tick_wait_limit_ns = default_tick_wait_limit_ns;
     int64_t real_quiet_ns = 0;
+    int service_every = 1;
     std::string out;
     std::string err;
     std::string stdin_text;
@@ -247,6 +249,10 @@ Headless::~Headless() = default;
 
 void Headless::reset() {
     impl_->reset();
+}
+
+void Headless::look_every(int requests) {
+    impl_->service_every = std::max(requests, 1);
 }
 
 Headless& Headless::wait_ms(double ms) {

@@ -63,6 +63,11 @@ class Headless {
     // As if this Headless were made afresh: a new current machine with its scripted lines, no
     // script, the clock at zero, nothing recorded, the directory kept but emptied.
     void reset();
+    // How many requests of a busy program pass between two looks at the clock, the script and the
+    // lines: 1 (the default, for exact scripts), or as the terminal front end does (64), for
+    // harnesses that want the program's own pace. The machine reads it when made: from the next
+    // reset() on.
+    void look_every(int requests);
 
     // ---- The script: events happen in the order given, at the virtual time reached so far.
     Headless& wait_ms(double ms);          // later events happen this much virtual time later

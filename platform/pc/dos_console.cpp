@@ -85,19 +85,20 @@ void Console::line_feed() {
     video_.scroll(0, 1, attr(), 0, 0, rows - 1, cols - 1);
 }
 
-void Console::blank(int row, int from_col, int to_col) {
-    for (int c = from_col; c <= to_col; ++c) video_.put(0, row, c, TextVideo::Cell{' ', attr()});
+// A scroll of no lines blanks its rectangle, as ANSI.SYS erases through the video BIOS.
+void Console::blank(int top, int from_col, int bottom, int to_col) {
+    if (top <= bottom) video_.scroll(0, 0, attr(), top, from_col, bottom, to_col);
 }
 
 void Console::erase_display(int mode) {
     const int r = row();
     const int c = col();
     if (mode == 0) {
-        blank(r, c, cols - 1);
-        for (int i = r + 1; i < rows; ++i) blank(i, 0, cols - 1);
+        blank(r, c, r, cols - 1);
+        blank(r + 1, 0, rows - 1, cols - 1);
     } else if (mode == 1) {
-        for (int i = 0; i < r; ++i) blank(i, 0, cols - 1);
-        blank(r, 0, c);
+        blank(0, 0, r - 1, cols - 1);
+        blank(r, 0, r, c);
     } else if (mode == 2) {
         // ANSI.SYS clears the screen and homes the cursor.
         video_.scroll(0, 0, attr(), 0, 0, rows - 1, cols - 1);
@@ -108,9 +109,9 @@ void Console::erase_display(int mode) {
 void Console::erase_line(int mode) {
     const int r = row();
     const int c = col();
-    if (mode == 0) blank(r, c, cols - 1);
-    if (mode == 1) blank(r, 0, c);
-    if (mode == 2) blank(r, 0, cols - 1);
+    if (mode == 0) blank(r, c, r, cols - 1);
+    if (mode == 1) blank(r, 0, r, c);
+    if (mode == 2) blank(r, 0, r, cols - 1);
 }
 
 void Console::apply(const ControlSequence& seq) {

@@ -41,7 +41,7 @@ class Console {
     void select_graphic_rendition(const ControlSequence& seq);
     void erase_display(int mode);
     void erase_line(int mode);
-    void blank(int row, int from_col, int to_col);
+    void blank(int top, int from_col, int bottom, int to_col);
     void move_to(int row, int col);
     int row() const;
     int col() const;
