@@ -52,7 +52,8 @@ void check_settings(const std::vector<std::string>& args) {
     FUZZ_CHECK(terminated_within(settings.phone_number, sizeof settings.phone_number), "number");
     FUZZ_CHECK(one_of(settings.save_file_name, args, "zn.sav"), "the save name is an argument");
     FUZZ_CHECK(one_of(settings.line, args, "MODEM"), "the line is an argument");
-    FUZZ_CHECK(std::strcmp(settings.save_mode, "wb") == 0 || std::strcmp(settings.save_mode, "ab") == 0,
+    FUZZ_CHECK(std::strcmp(settings.save_mode, "wb") == 0 ||
+                   std::strcmp(settings.save_mode, "ab") == 0,
                "write or append");
 }
 

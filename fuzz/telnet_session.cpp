@@ -101,7 +101,8 @@ const std::string harmless[] = {
 void well_behaved(const std::string& payload, fuzz::Splits& splits) {
     std::string far = {char(IAC), char(WILL), char(BINARY), char(IAC), char(DO), char(BINARY)};
     for (const char ch : payload) {
-        if (splits.below(8) == 0) far += harmless[splits.below(sizeof harmless / sizeof harmless[0])];
+        if (splits.below(8) == 0)
+            far += harmless[splits.below(sizeof harmless / sizeof harmless[0])];
         far.push_back(ch);
         if (uint8_t(ch) == IAC) far.push_back(ch);
     }

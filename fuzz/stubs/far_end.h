@@ -11,14 +11,14 @@
 namespace fuzz {
 
 struct FarEnd {
-    bool refuse = false;   // the next dials fail, as a refused or unreachable host does
-    std::string says;      // bytes on their way to the modem
-    size_t read = 0;       // how many of them the modem has read
-    bool hung_up = false;  // the far end closes after what it said
-    std::string heard;     // what the modem sent on the current call
-    std::string host;      // the address of the current call
+    bool refuse = false;  // the next dials fail, as a refused or unreachable host does
+    std::string says;     // bytes on their way to the modem
+    size_t read = 0;      // how many of them the modem has read
+    bool hung_up = false; // the far end closes after what it said
+    std::string heard;    // what the modem sent on the current call
+    std::string host;     // the address of the current call
     uint16_t port = 0;
-    int calls = 0;         // connections made so far
+    int calls = 0;          // connections made so far
     bool connected = false; // a link is open now
 
     void reset() { *this = FarEnd{}; }

@@ -122,6 +122,24 @@ TEST_F(Shutdown, ClosesTheCaptureFileThenPutsTheVectorsBackAndLeavesTheModemUp) 
     EXPECT_EQ(h.read_file("zn.map"), map_as_saved);
 }
 
+// A harness that runs the program again and again in one process puts its state back between
+// the runs: the second run's shutdown takes every step again and writes the map once more.
+TEST_F(Shutdown, RunsWholeAgainAfterTheProgramStateIsReset) {
+    pc::Headless h;
+    for (int run_number = 0; run_number < 2; ++run_number) {
+        SCOPED_TRACE(run_number);
+        h.reset();
+        reset_program_state();
+        h.write_file("zn.map", map_as_written);
+        h.key(ks::esc);
+        CommandLine line({});
+        ProgramRun run = run_navigor(h, line);
+        ASSERT_TRUE(run.result.exited);
+        EXPECT_EQ(run.after, run.before) << "every vector put back";
+        EXPECT_EQ(h.read_file("zn.map"), map_as_saved);
+    }
+}
+
 TEST_F(Shutdown, InPolledModeThePortIsLeftAlone) {
     pc::Headless h;
     h.write_file("zn.map", map_as_written);

@@ -192,6 +192,8 @@ TEST(Layering, TheRuleRefusesTheEdgesThatCrossUpward) {
         {"platform/terminal/front_end.cpp", "platform/headless/headless.h", true},
         {"app/navigor.cpp", "platform/headless/headless.h", true},
         {"tests/game/game_fixture.h", "platform/headless/headless.h", false},
+        {"fuzz/game_chain.cpp", "platform/headless/headless.h", false},
+        {"fuzz/hayes_modem.cpp", "platform/lines/hayes_modem.h", false},
         {"platform/batch/batch.cpp", "platform/lines/tcp_link.h", true},
         {"control/program.cpp", "platform/batch/batch.h", true},
         {"app/navigor_map.cpp", "platform/batch/batch.h", false},

@@ -254,6 +254,37 @@ struct PipeLine : pc::Line {
     void add_wait(pc::WaitSet& wait) override { wait.readable(fd); }
 };
 
+// A harness that runs many short sessions starts each afresh in the same folder.
+TEST(Headless, ResetStartsAfreshInTheSameFolder) {
+    Headless h;
+    const std::string dir = h.dir();
+    h.write_file("old.txt", "x");
+    h.type("a").wait_ms(100).type("b");
+    h.run([] {
+        put("written");
+        pc::bios_set_video_mode(3);
+        pc::bios_write_char_attr('Z', 0, 0x1F, 1);
+        pc::hook_interrupt([] {}, 128, 0x1C);
+        for (;;)
+            if (pc::dos_input_status()) pc::bios_read_key();
+    });
+    const pc::Vector tick_vector = pc::get_interrupt_vector(0x1C);
+    h.reset();
+    EXPECT_EQ(h.dir(), dir);
+    EXPECT_EQ(h.read_file("old.txt"), "");
+    EXPECT_EQ(h.out(), "");
+    EXPECT_EQ(h.virtual_ms(), 0);
+    EXPECT_EQ(h.cell(0, 0, 0).ch, ' ');
+    EXPECT_TRUE(h.port_log().empty());
+    const pc::RunResult r = h.run([&] {
+        EXPECT_NE(pc::get_interrupt_vector(0x1C), tick_vector) << "a fresh vector table";
+        EXPECT_EQ(pc::dos_input_status(), 0) << "no key left of the old script";
+        for (;;) pc::dos_input_status();
+    });
+    EXPECT_TRUE(r.exhausted);
+    EXPECT_LT(h.virtual_ms(), 100) << "the old script's pause is gone too";
+}
+
 TEST(Headless, RealDescriptorsArePolledForReal) {
     Headless h;
     int p[2];
