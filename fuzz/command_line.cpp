@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/settings.h"
+#include "control/program.h"
 #include "fuzz/support/check.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/io_ports.h"
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::Headless& h = *harness;
     h.reset();
     h.machine().io().set_logging(false);
+    reset_program_state();
 
     std::vector<std::string> args = {"navigor"};
     const std::string input(reinterpret_cast<const char*>(data), size);

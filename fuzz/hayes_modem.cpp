@@ -1,9 +1,10 @@
 // The built-in Hayes modem as the PC's UART sees it: AT command lines typed in any way, dials,
 // the escape with its guard times, DTR, and a far end that talks, hangs up or refuses, all on a
-// clock the input moves. The dialler is the stand-in of fuzz/stubs/far_end.h: no socket, no name
-// is ever resolved. Besides the sanitizers' checks: a dial's result comes no sooner than two
-// seconds after its CR; carrier is up only while a call is; and on a call whose far end never
-// sent an IAC (raw TCP) everything the PC typed online reaches the far end unchanged, the escape's
+// clock the input moves, and a far end that stops reading for a while. The dialler is the stand-in
+// of fuzz/stubs/far_end.h: no socket, no name is ever resolved. Besides the sanitizers' checks: a
+// dial's result comes no sooner than two seconds after its CR; carrier is up only while a call is;
+// and on a call whose far end never sent an IAC (raw TCP) everything the PC typed online reaches
+// the far end unchanged, the escape's
 // '+' characters included.
 //
 // The input is a list of steps: a step byte, then its operand (a length and bytes, or a count).
@@ -38,7 +39,7 @@ class Bench {
 
     void step(uint8_t op) {
         fuzz::FarEnd& far = fuzz::far_end();
-        switch (op % 6) {
+        switch (op % 7) {
         case 0: { // the PC types, a byte a millisecond
             const int n = operand() % 32 + 1;
             for (int i = 0; i < n && at_ < size_; ++i) type(data_[at_++]);
@@ -52,6 +53,7 @@ class Bench {
         case 2: pass(int64_t(operand()) * 20 * ms); break;
         case 3: far.hung_up = true; break;
         case 4: far.refuse = !far.refuse; break;
+        case 6: far.reading = !far.reading; break;
         case 5: {
             const int what = operand();
             if (what & 1) {
@@ -104,7 +106,8 @@ class Bench {
 
         const fuzz::FarEnd& far = fuzz::far_end();
         if (in_call && far.connected && far.says.find('\xff') == std::string::npos) {
-            FUZZ_CHECK(far.heard == typed_online_, "a raw call passes what the PC typed");
+            FUZZ_CHECK(far.heard + far.waiting == typed_online_,
+                       "a raw call passes what the PC typed");
         }
     }
 

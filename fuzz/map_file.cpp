@@ -1,8 +1,9 @@
 // The map file loader on the headless PC, fed any file, and the save and reload of whatever it
 // took for a map. Besides the sanitizers' checks: a file is a map or is refused (the program ends
 // with its message) and nothing between; a map holds every byte of the file as text mode reads
-// it (CR LF as LF, up to a Ctrl-Z), its last row stays empty; its save is that text with CR LF
-// line ends; and the saved file loads to the very same map.
+// it (CR LF as LF, up to a Ctrl-Z) and keeps what follows the Ctrl-Z, its last row stays empty;
+// its save is that text with CR LF line ends and the rest as it was; and the saved file loads to
+// the very same map.
 //
 // The harness is made once; each input gets a fresh machine in the same scratch folder, emptied.
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "common/settings.h"
+#include "control/program.h"
 #include "fuzz/support/check.h"
 #include "map/map_store.h"
 #include "platform/headless/headless.h"
@@ -23,7 +25,7 @@ namespace {
 std::unique_ptr<pc::Headless> harness;
 char loaded[map_rows][map_row_bytes];
 
-// The file as a DOS program reads it in text mode.
+// The file up to its first Ctrl-Z as a DOS program reads it in text mode.
 std::string text_mode(const std::string& file) {
     std::string text;
     for (size_t i = 0; i < file.size() && file[i] != '\x1a'; ++i) {
@@ -31,6 +33,14 @@ std::string text_mode(const std::string& file) {
         text.push_back(file[i]);
     }
     return text;
+}
+
+// What follows the map, from its Ctrl-Z on, when it is more than further Ctrl-Z bytes.
+std::string tail_of(const std::string& file) {
+    const size_t ctrl_z = file.find('\x1a');
+    if (ctrl_z == std::string::npos) return "";
+    const std::string tail = file.substr(ctrl_z);
+    return tail.find_first_not_of('\x1a') == std::string::npos ? "" : tail;
 }
 
 std::string with_cr_lf(const std::string& text) {
@@ -53,6 +63,12 @@ pc::RunResult run(void (*step)()) {
     return harness->run(step);
 }
 
+void check_loaded(const std::string& file) {
+    FUZZ_CHECK(map_lines[map_rows - 1][0] == '\0', "the store's last row stays empty");
+    FUZZ_CHECK(map_text() == text_mode(file), "the map holds the file's text");
+    FUZZ_CHECK(map_tail == tail_of(file), "and what follows its Ctrl-Z is kept");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -65,22 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::Headless& h = *harness;
     h.reset();
     h.machine().io().set_logging(false);
+    reset_program_state();
     const std::string file(reinterpret_cast<const char*>(data), size);
     h.write_file("zn.map", file);
-    memset(map_lines, 0, sizeof map_lines);
 
     if (run(load_map).exited) return 0; // refused, with its message: not a map
-    FUZZ_CHECK(map_lines[map_rows - 1][0] == '\0', "the store's last row stays empty");
-    const std::string text = map_text();
-    FUZZ_CHECK(text == text_mode(file), "the map holds the file's text");
-
+    check_loaded(file);
     memcpy(loaded, map_lines, sizeof loaded);
     FUZZ_CHECK(!run(save_map).exited, "a loaded map saves");
     const std::string saved = h.read_file("zn.map");
-    FUZZ_CHECK(saved == with_cr_lf(text), "the save is the map's text with CR LF line ends");
+    FUZZ_CHECK(saved == with_cr_lf(text_mode(file)) + tail_of(file),
+               "the save is the map's text with CR LF line ends, and what followed it");
 
     memset(map_lines, 0, sizeof map_lines);
     FUZZ_CHECK(!run(load_map).exited, "a saved map loads");
     FUZZ_CHECK(memcmp(loaded, map_lines, sizeof loaded) == 0, "to the same map");
+    check_loaded(saved);
     return 0;
 }

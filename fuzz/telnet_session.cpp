@@ -73,9 +73,9 @@ void hostile(const std::string& far, fuzz::Splits& splits) {
     FUZZ_CHECK(cut.data.size() <= far.size(), "no data is made up");
     FUZZ_CHECK(cut.to_far.size() <= 64 + 4 * far.size(), "answers are bounded by the questions");
     if (!cut.session.speaks_telnet()) {
-        const std::string data = cut.data_text();
-        const bool held_iac = data.size() + 1 == far.size() && uint8_t(far.back()) == IAC;
-        FUZZ_CHECK(data == far || (held_iac && far.compare(0, data.size(), data) == 0),
+        const bool held = cut.session.holds_a_byte();
+        FUZZ_CHECK(!held || uint8_t(far.back()) == IAC, "only a last lone IAC is held");
+        FUZZ_CHECK(cut.data_text() == far.substr(0, far.size() - (held ? 1 : 0)),
                    "a raw far end's bytes all pass");
     }
     const size_t before = cut.to_far.size();

@@ -22,7 +22,7 @@ namespace pc {
 // Declared by TcpLink; the real one runs getaddrinfo. Never made here.
 struct TcpLink::Resolver {};
 
-TcpLink::TcpLink() = default;
+TcpLink::TcpLink(unsigned dead_line_ms) : dead_line_ms_(dead_line_ms) {}
 
 TcpLink::~TcpLink() {
     close();
@@ -42,6 +42,7 @@ void TcpLink::start(const std::string& host, uint16_t port) {
     far.host = host;
     far.port = port;
     far.heard.clear();
+    far.waiting.clear();
     far.says.clear();
     far.read = 0;
     far.hung_up = false;
@@ -50,6 +51,8 @@ void TcpLink::start(const std::string& host, uint16_t port) {
 void TcpLink::close() {
     fuzz::FarEnd& far = fuzz::far_end();
     if (state_ == State::open || state_ == State::closed) far.connected = false;
+    out_.clear();
+    out_sent_ = 0;
     if (state_ != State::failed) state_ = State::idle;
 }
 
@@ -59,6 +62,11 @@ void TcpLink::service() {
         state_ = State::open;
         far.connected = true;
         ++far.calls;
+    }
+    if (far.reading && !out_.empty()) {
+        far.heard += far.waiting;
+        far.waiting.clear();
+        out_.clear();
     }
 }
 
@@ -73,8 +81,15 @@ size_t TcpLink::receive(uint8_t* bytes, size_t max) {
 }
 
 void TcpLink::send(const uint8_t* bytes, size_t count) {
-    if (state_ == State::open || state_ == State::connecting)
-        fuzz::far_end().heard.append(reinterpret_cast<const char*>(bytes), count);
+    if (state_ != State::open && state_ != State::connecting) return;
+    fuzz::FarEnd& far = fuzz::far_end();
+    const char* text = reinterpret_cast<const char*>(bytes);
+    if (far.reading && out_.empty()) {
+        far.heard.append(text, count);
+        return;
+    }
+    far.waiting.append(text, count);
+    out_.insert(out_.end(), bytes, bytes + count); // what queued_output() counts
 }
 
 void TcpLink::add_wait(WaitSet&, bool) const {}
