@@ -17,6 +17,7 @@
 #include "platform/lines/scripted_line.h"
 #include "platform/pc.h"
 #include "platform/pc/front_end.h"
+#include "platform/pc/idle_detector.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse_driver.h"
@@ -210,9 +211,29 @@ struct Headless::Impl : FrontEnd {
     int requests_per_service() const override { return service_every; }
     // Every request takes a little virtual time, so a program that is busy (not idle) while it
     // waits for a button to come up still sees the clock move and the script go on.
-    void poll_input(Machine&) override {
+    void poll_input(Machine& m) override {
         now += request_ns;
         deliver_due(false);
+        if (taken && all_taken(m)) {
+            // What sleep would do, without the polls that find nothing on the way.
+            const int64_t next = next_event_ns();
+            if (next == never) throw ScriptExhausted{};
+            now = std::max(now, next);
+            deliver_due(true);
+        }
+    }
+
+    // Nothing due on the lines, nothing waited for, and nothing found for long enough that the
+    // lines were looked at meanwhile (a byte the UART still held would have been delivered).
+    bool all_taken(const Machine& m) const {
+        if (m.idle_run() < IdleDetector::idle_polls_to_sleep + 2 * service_every) return false;
+        if (m.waits_on_ticks()) return false;
+        if (!events.empty() && events.front().at_ns <= now) return false;
+        for (int port = 1; port <= 4; ++port) {
+            const ScriptedLine* l = line(port);
+            if (!l || !l->done()) return false;
+        }
+        return taken();
     }
     void bell() override {}
     void write_real(int handle, const void* bytes, size_t count) override {
@@ -238,6 +259,7 @@ struct Headless::Impl : FrontEnd {
     int64_t tick_wait_limit_ns = default_tick_wait_limit_ns;
     int64_t real_quiet_ns = 0;
     int service_every = 1;
+    std::function<bool()> taken; // move_on_when_taken
     std::string out;
     std::string err;
     std::string stdin_text;
@@ -327,6 +349,11 @@ Headless& Headless::reply_to(std::string trigger, std::string reply, double dela
 
 Headless& Headless::use_real_lines(LineMaker maker) {
     impl_->machine->io().set_line_maker(std::move(maker));
+    return *this;
+}
+
+Headless& Headless::move_on_when_taken(std::function<bool()> taken) {
+    impl_->taken = std::move(taken);
     return *this;
 }
 

@@ -61,7 +61,8 @@ class Headless {
     Headless& operator=(const Headless&) = delete;
 
     // As if this Headless were made afresh: a new current machine with its scripted lines, no
-    // script, the clock at zero, nothing recorded, the directory kept but emptied.
+    // script, the clock at zero, nothing recorded, the folders kept but emptied. The harness's
+    // own settings (look_every, move_on_when_taken) stay.
     void reset();
     // How many requests of a busy program pass between two looks at the clock, the script and the
     // lines: 1 (the default, for exact scripts), or as the terminal front end does (64), for
@@ -88,6 +89,13 @@ class Headless {
                        int com_port = 1);
     // Let wire_com_port attach the lines maker builds (the program's own: app::make_line).
     Headless& use_real_lines(LineMaker maker);
+    // For harnesses: once the lines have given everything that is due, the program has taken it
+    // all (taken() says so from the program's side: its receive ring is empty, say), it waits for
+    // no tick, and it has polled long enough in a row finding nothing that a look at the lines
+    // came between, the harness goes on as if the machine had put it to sleep: the script's next
+    // event comes at once (at its time), or the run ends as exhausted. Without it the machine first
+    // grants a receive handler's poll credit, thousands of polls that find nothing more.
+    Headless& move_on_when_taken(std::function<bool()> taken);
     // The virtual time the program may spend waiting on ticks after the script's last event
     // before the run ends as exhausted (default 60 s). The end of a frame the program sends is
     // always waited for, also beyond this.

@@ -28,6 +28,7 @@ class ScriptedLine : public Line {
     // When each byte of sent() was sent, on the machine's clock.
     const std::vector<int64_t>& sent_at_ns() const { return sent_at_ns_; }
     size_t waiting() const { return received_.size(); } // arrived, not yet taken by the UART
+    bool done() const { return received_.empty() && pending_.empty(); } // nothing more to come
     const LineFormat& format() const { return format_; }
     bool dtr() const { return dtr_; }
     bool rts() const { return rts_; }

@@ -28,6 +28,7 @@ class IdleDetector {
   public:
     static constexpr int idle_polls_to_sleep = 32;
     static constexpr int irq_credit_polls = 2048;
+    static constexpr int idle_run_limit = 1 << 20; // counted no further
 
     void activity();
     void hardware_interrupt();
@@ -37,9 +38,13 @@ class IdleDetector {
     bool send_wait();
     bool waits_on_ticks() const { return waits_on_ticks_; }
     int idle_polls() const { return polls_; }
+    // Idle polls in a row, the credited ones included, and no wait to send among them: how long
+    // the program has found nothing to do.
+    int idle_run() const { return run_; }
 
   private:
     int polls_ = 0;
+    int run_ = 0;
     int credit_ = 0;
     bool waits_on_ticks_ = false;
 };

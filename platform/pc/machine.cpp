@@ -174,6 +174,14 @@ void Machine::note_activity() {
     impl_->idle.activity();
 }
 
+int Machine::idle_run() const {
+    return impl_->idle.idle_run();
+}
+
+bool Machine::waits_on_ticks() const {
+    return impl_->idle.waits_on_ticks();
+}
+
 void Machine::note_idle_poll(bool waits_on_ticks) {
     if (impl_->idle.idle_poll(waits_on_ticks)) sleep_until_due();
 }

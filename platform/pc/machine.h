@@ -73,6 +73,10 @@ class Machine {
     void note_idle_poll(bool waits_on_ticks = false);
     // A line status read that found THR still full: the program waits for a frame to end.
     void note_send_wait();
+    // How many polling requests in a row have found nothing (since the last activity), and
+    // whether the program waited for the clock meanwhile.
+    int idle_run() const;
+    bool waits_on_ticks() const;
 
     // ---- Standard output and error.
     // The first use of the screen, the keyboard or the mouse: calls front().start_screen once.

@@ -285,6 +285,50 @@ TEST(Headless, ResetStartsAfreshInTheSameFolder) {
     EXPECT_LT(h.virtual_ms(), 100) << "the old script's pause is gone too";
 }
 
+// A program that reads COM1's receive register directly, byte by byte, keeping what it gets.
+std::string read_com1_until(size_t count) {
+    constexpr uint16_t data_port = 0x3F8, line_status_port = 0x3FD;
+    std::string got;
+    while (got.size() < count) {
+        if (pc::port_in(line_status_port) & 1) got.push_back(char(pc::port_in(data_port)));
+        pc::dos_input_status(); // the program's idle poll
+    }
+    return got;
+}
+
+// A harness that tells when the program has taken everything moves on without the polls that
+// find nothing, and keeps the script's order and times; a program waiting for ticks still gets
+// every one of them.
+TEST(Headless, MovesOnOnceTheProgramHasTakenEverything) {
+    Headless h;
+    h.move_on_when_taken([] { return true; });
+    h.reset(); // the setting stays
+    h.receive("ab").wait_ms(500).receive("cd").wait_ms(100);
+    std::string got;
+    double at_cd = 0;
+    const pc::RunResult r = h.run([&] {
+        got = read_com1_until(2);
+        got += read_com1_until(2);
+        at_cd = h.virtual_ms();
+        read_com1_until(1);
+    });
+    EXPECT_TRUE(r.exhausted);
+    EXPECT_EQ(got, "abcd");
+    EXPECT_GE(at_cd, 500);
+    EXPECT_GE(h.virtual_ms(), 600) << "the script's last pause is kept";
+
+    h.reset();
+    double waited_ms = 0;
+    pc::RunResult waited = h.run([&] {
+        pc::hook_interrupt([] {}, 128, 0x1C);
+        const double start = h.virtual_ms();
+        while (h.virtual_ms() - start < 1000) pc::release_time_slice();
+        waited_ms = h.virtual_ms();
+    });
+    EXPECT_FALSE(waited.exhausted) << "a wait for the clock is no wait for input";
+    EXPECT_GE(waited_ms, 1000);
+}
+
 TEST(Headless, RealDescriptorsArePolledForReal) {
     Headless h;
     int p[2];
