@@ -1,11 +1,10 @@
 // The built-in Hayes modem as the PC's UART sees it: AT command lines typed in any way, dials,
-// the escape with its guard times, DTR, and a far end that talks, hangs up or refuses, all on a
-// clock the input moves, and a far end that stops reading for a while. The dialler is the stand-in
-// of fuzz/stubs/far_end.h: no socket, no name is ever resolved. Besides the sanitizers' checks: a
+// the escape with its guard times, DTR, and a far end that talks, hangs up, refuses or stops
+// reading for a while, all on a clock the input moves. The dialler is the stand-in of
+// fuzz/stubs/far_end.h: no socket, no name is ever resolved. Besides the sanitizers' checks: a
 // dial's result comes no sooner than two seconds after its CR; carrier is up only while a call is;
 // and on a call whose far end never sent an IAC (raw TCP) everything the PC typed online reaches
-// the far end unchanged, the escape's
-// '+' characters included.
+// the far end unchanged, the escape's '+' characters included.
 //
 // The input is a list of steps: a step byte, then its operand (a length and bytes, or a count).
 #include <cstddef>
