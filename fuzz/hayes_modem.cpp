@@ -68,6 +68,7 @@ class Bench {
         }
         }
         pass(0);
+        check_raw_call();
     }
 
     void type(uint8_t byte) {
@@ -102,12 +103,19 @@ class Bench {
         const bool carrier = (modem_.modem_status_inputs() & 0x80) != 0;
         const bool in_call = mode == Mode::online || mode == Mode::online_command;
         FUZZ_CHECK(!carrier || in_call, "carrier only while a call is up");
+    }
 
+    // Once a step: what the far end of a raw call has, taken or waiting, is what the PC typed.
+    void check_raw_call() const {
         const fuzz::FarEnd& far = fuzz::far_end();
-        if (in_call && far.connected && far.says.find('\xff') == std::string::npos) {
-            FUZZ_CHECK(far.heard + far.waiting == typed_online_,
-                       "a raw call passes what the PC typed");
-        }
+        const Mode mode = modem_.mode();
+        if (mode != Mode::online && mode != Mode::online_command) return;
+        if (!far.connected || far.says.find('\xff') != std::string::npos) return;
+        const size_t taken = far.heard.size();
+        FUZZ_CHECK(taken + far.waiting.size() == typed_online_.size() &&
+                       typed_online_.compare(0, taken, far.heard) == 0 &&
+                       typed_online_.compare(taken, std::string::npos, far.waiting) == 0,
+                   "a raw call passes what the PC typed");
     }
 
     const uint8_t* data_;
