@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/program_state.h"
 #include "common/settings.h"
-#include "control/program.h"
 #include "fuzz/support/check.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/io_ports.h"

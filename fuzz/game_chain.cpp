@@ -18,6 +18,7 @@
 #include <string>
 
 #include "common/incoming_line.h"
+#include "common/program_state.h"
 #include "common/settings.h"
 #include "console/mouse.h"
 #include "console/term_window.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "common/program_state.h"
 #include "common/settings.h"
-#include "control/program.h"
 #include "fuzz/support/check.h"
 #include "map/map_store.h"
 #include "platform/headless/headless.h"
