@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/settings.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr uint64_t bytes_per_run = 20'000'000;
+uint64_t bytes_per_run = 20'000'000;
 
 uint8_t pattern(uint64_t i) {
     return uint8_t((i * 131) ^ (i >> 9));
@@ -70,9 +71,11 @@ void run(const char* name, int16_t noint) {
 
 } // namespace
 
-// With an argument "ring" or "polled", only that path runs (for a profiler).
+// With an argument "ring" or "polled", only that path runs (for a profiler); a second argument
+// gives the bytes per run.
 int main(int argc, char** argv) {
     const std::string only = argc > 1 ? argv[1] : "";
+    if (argc > 2) bytes_per_run = std::strtoull(argv[2], nullptr, 10);
     std::printf("serial receive path, %llu bytes per run (38400 bit/s on a wire is 3490 B/s)\n",
                 static_cast<unsigned long long>(bytes_per_run));
     if (only.empty() || only == "ring") run("interrupt and ring", 0);
