@@ -63,6 +63,17 @@ class GameText : public pc::Line {
         if (sent_ < bytes_ && ++at_ == block_.size()) at_ = 0;
         if (++sent_ == bytes_ + last_.size() && at_end_) at_end_();
     }
+    int receive() override {
+        if (sent_ + 1 >= bytes_) { // the last of the text, the end, and nothing after it
+            const int byte = peek_received();
+            if (byte >= 0) take_received();
+            return byte;
+        }
+        ++sent_;
+        const uint8_t byte = uint8_t(block_[at_]);
+        if (++at_ == block_.size()) at_ = 0;
+        return byte;
+    }
     void send(uint8_t) override {}
 
   private:

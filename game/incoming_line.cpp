@@ -65,8 +65,13 @@ int16_t prompt_match(const char* text, const char* pattern) {
 
 int16_t line_is(const char* prompt) {
     // The same as comparing the prompt with a copy of the line cut at the prompt's length: a line
-    // shorter than the prompt never matches, a longer one matches when its beginning does.
-    size_t length = strlen(prompt);
-    if (strnlen(incoming_line, sizeof incoming_line) < length) return 0;
-    return differences(incoming_line, prompt, length) <= 1 ? -1 : 0;
+    // shorter than the prompt never matches, a longer one matches when its beginning does. The
+    // reaction chain asks this of every line, so the line and the prompt are walked once,
+    // together, and the walk ends as soon as the answer is known.
+    int differing = 0;
+    for (size_t i = 0; prompt[i] != '\0'; ++i) {
+        if (i >= sizeof incoming_line || incoming_line[i] == '\0') return 0; // a shorter line
+        if (incoming_line[i] != prompt[i] && ++differing > 1) return 0;
+    }
+    return -1;
 }

@@ -81,7 +81,8 @@ const SerialPortInfo& chosen_port() {
 int ring_unread() {
     int head = rx_head >= rx_ring_size ? 0 : rx_head;
     int tail = rx_tail >= rx_ring_size ? 0 : rx_tail;
-    int n = (head - tail + rx_ring_size) % rx_ring_size;
+    int n = head - tail;
+    if (n < 0) n += rx_ring_size;
     if (n == 0 && rx_head != rx_tail) n = rx_ring_size;
     return n;
 }
@@ -98,7 +99,11 @@ void ring_store(uint8_t byte) {
     ++rx_head;
 }
 
-void rx_interrupt_for(const SerialPortInfo& port) {
+// One handler per port, each with its own port's addresses as constants (it runs for every
+// received byte).
+template <int Index>
+void serial_rx_interrupt() {
+    constexpr SerialPortInfo port = serial_ports[Index];
     // With the ring full the byte stays in the UART, which holds the line back until the
     // program has read; nothing is overwritten.
     if (!ring_full() && (pc::port_in(uint16_t(port.base + reg_line_status)) & lsr_data_ready))
@@ -106,11 +111,6 @@ void rx_interrupt_for(const SerialPortInfo& port) {
     if (port.refreshes_modem_control)
         pc::port_out(uint16_t(port.base + reg_modem_control), modem_control_on);
     pc::port_out(pic_command, end_of_interrupt);
-}
-
-template <int Index>
-void serial_rx_interrupt() {
-    rx_interrupt_for(serial_ports[Index]);
 }
 constexpr pc::InterruptHandler rx_handlers[4] = {serial_rx_interrupt<0>, serial_rx_interrupt<1>,
                                                  serial_rx_interrupt<2>, serial_rx_interrupt<3>};
@@ -174,10 +174,10 @@ void serial_close() {
 }
 
 int16_t serial_available() {
+    if (!settings.noint && rx_head != rx_tail) return -1;
     const SerialPortInfo& port = chosen_port();
     if (settings.noint)
         return (pc::port_in(uint16_t(port.base + reg_line_status)) & lsr_data_ready) ? -1 : 0;
-    if (rx_head != rx_tail) return -1;
     // An empty ring: ask the UART, so the request lets the receive interrupt run.
     (void)pc::port_in(uint16_t(port.base + reg_line_status));
     return rx_head != rx_tail ? -1 : 0;

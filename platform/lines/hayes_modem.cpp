@@ -73,6 +73,13 @@ void HayesModem::take_received() {
     if (!to_pc_.empty()) to_pc_.pop_front();
 }
 
+int HayesModem::receive() {
+    if (to_pc_.empty()) return -1;
+    const int byte = to_pc_.front();
+    to_pc_.pop_front();
+    return byte;
+}
+
 bool HayesModem::ready_to_send() {
     return !(mode_ == Mode::online && link_ && link_->queued_output() >= send_room);
 }

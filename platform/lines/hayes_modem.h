@@ -48,6 +48,7 @@ class HayesModem : public Line, private ModemActions {
 
     int peek_received() override;
     void take_received() override;
+    int receive() override;
     bool ready_to_send() override;
     void send(uint8_t byte) override;
     void set_format(const LineFormat& format) override;

@@ -332,6 +332,11 @@ void TtyLine::take_received() {
     if (in_pos_ < in_.size()) ++in_pos_;
 }
 
+int TtyLine::receive() {
+    if (in_pos_ >= in_.size()) fill();
+    return in_pos_ < in_.size() ? in_[in_pos_++] : -1;
+}
+
 // A device that went away takes everything, and drops it, so the program never stalls on it.
 bool TtyLine::ready_to_send() {
     flush();

@@ -50,6 +50,7 @@ class TtyLine : public Line {
 
     int peek_received() override;
     void take_received() override;
+    int receive() override;
     bool ready_to_send() override;
     void send(uint8_t byte) override;
     void set_format(const LineFormat& format) override;

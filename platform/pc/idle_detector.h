@@ -30,12 +30,33 @@ class IdleDetector {
     static constexpr int irq_credit_polls = 2048;
     static constexpr int idle_run_limit = 1 << 20; // counted no further
 
-    void activity();
-    void hardware_interrupt();
+    // Every request of the program reports one of these, so they stay inline.
+    void activity() {
+        polls_ = 0;
+        run_ = 0;
+        waits_on_ticks_ = false;
+    }
+    void hardware_interrupt() {
+        activity();
+        credit_ = irq_credit_polls;
+    }
     // True when the program should sleep now.
-    bool idle_poll(bool waits_on_ticks);
+    bool idle_poll(bool waits_on_ticks) {
+        if (waits_on_ticks) waits_on_ticks_ = true;
+        if (run_ < idle_run_limit) ++run_;
+        if (credit_ > 0) {
+            --credit_;
+            return false;
+        }
+        if (polls_ < idle_polls_to_sleep) ++polls_;
+        return polls_ >= idle_polls_to_sleep;
+    }
     // A poll that finds the transmitter still busy; true when the program should sleep now.
-    bool send_wait();
+    bool send_wait() {
+        run_ = 0; // a program with something to send has not run out of work
+        if (polls_ < idle_polls_to_sleep) ++polls_;
+        return polls_ >= idle_polls_to_sleep;
+    }
     bool waits_on_ticks() const { return waits_on_ticks_; }
     int idle_polls() const { return polls_; }
     // Idle polls in a row, the credited ones included, and no wait to send among them: how long

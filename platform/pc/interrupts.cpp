@@ -19,11 +19,9 @@ constexpr Vector entry_vector(Vector n) {
     return Vector(0x1000 + (n >> 12)) << 16 | (n & 0xFFF) << 4;
 }
 
-bool hardware_vector(uint8_t vector) {
-    return vector >= 0x08 && vector <= 0x0F;
-}
-
 } // namespace
+
+Interrupts::Interrupts() : Interrupts(Events{}) {}
 
 Interrupts::Interrupts(Events events) : events_(std::move(events)) {
     for (int v = 0; v < 256; ++v) table_[v] = bios_vector(v);
@@ -31,9 +29,11 @@ Interrupts::Interrupts(Events events) : events_(std::move(events)) {
 
 void Interrupts::hook(InterruptHandler handler, unsigned stack_bytes, uint8_t vector) {
     const Vector entry = entry_vector(next_entry_++);
-    entries_[entry] = Entry{handler, std::max(stack_bytes, min_stack_bytes)};
+    Entry& e = entries_[entry];
+    e = Entry{handler, std::max(stack_bytes, min_stack_bytes)};
     kept_[vector].push_back(table_[vector]);
     table_[vector] = entry;
+    serving_[vector] = &e;
 }
 
 void Interrupts::unhook(uint8_t vector) {
@@ -41,59 +41,36 @@ void Interrupts::unhook(uint8_t vector) {
     const Vector entry = table_[vector];
     table_[vector] = kept_[vector].back();
     kept_[vector].pop_back();
+    auto back = entries_.find(table_[vector]);
+    serving_[vector] = back == entries_.end() ? nullptr : &back->second;
     // A running handler keeps its entry until it returns (it may unhook its own vector).
     auto it = entries_.find(entry);
     if (it != entries_.end() && !it->second.running) entries_.erase(it);
 }
 
 bool Interrupts::hooked(uint8_t vector) const {
-    return entries_.count(table_[vector]) != 0;
+    return serving_[vector] != nullptr;
 }
 
-bool Interrupts::raise(uint8_t vector) {
-    auto it = entries_.find(table_[vector]);
-    if (it == entries_.end()) {
-        if (hardware_vector(vector) && events_.end_of_interrupt) events_.end_of_interrupt();
-        if (vector == break_vector) dos_exit(break_exit_status);
-        return true;
-    }
-    if (it->second.running) return false;
-    const Vector entry = it->first;
-    const InterruptHandler handler = it->second.handler;
-    it->second.running = true;
-    // Clears the running mark however the handler leaves (it may end the program by throwing),
-    // and releases the entry if the handler unhooked itself meanwhile.
-    struct Running {
-        Interrupts& self;
-        Vector entry;
-        uint8_t vector;
-        bool hardware;
-        ~Running() {
-            if (hardware) --self.hardware_depth_;
-            auto e = self.entries_.find(entry);
-            if (e == self.entries_.end()) return;
-            e->second.running = false;
-            // Still on the vector it served: the common case, decided by one look.
-            if (self.table_[vector] == entry) return;
-            bool still_used = false;
-            for (int v = 0; v < 256 && !still_used; ++v) {
-                still_used = self.table_[v] == entry ||
-                             std::find(self.kept_[v].begin(), self.kept_[v].end(), entry) !=
-                                 self.kept_[v].end();
-            }
-            if (!still_used) self.entries_.erase(e);
-        }
-    } running{*this, entry, vector, hardware_vector(vector)};
-    if (running.hardware) ++hardware_depth_;
-    if (events_.handler_ran) events_.handler_ran(vector);
-    handler();
+bool Interrupts::raise_default(uint8_t vector) {
+    if (hardware_vector(vector) && events_.end_of_interrupt) events_.end_of_interrupt();
+    if (vector == break_vector) dos_exit(break_exit_status);
     return true;
+}
+
+void Interrupts::release_if_unused(Vector entry) {
+    for (int v = 0; v < 256; ++v) {
+        if (table_[v] == entry ||
+            std::find(kept_[v].begin(), kept_[v].end(), entry) != kept_[v].end())
+            return;
+    }
+    entries_.erase(entry);
 }
 
 void Interrupts::run_pending_break() {
     if (!break_pending_) return;
-    auto it = entries_.find(table_[break_vector]);
-    if (it != entries_.end() && it->second.running) return; // stays pending, never nested
+    const Entry* e = serving_[break_vector];
+    if (e != nullptr && e->running) return; // stays pending, never nested
     break_pending_ = false;
     raise(break_vector);
 }

@@ -28,11 +28,16 @@ class Interrupts {
     static constexpr int break_exit_status = 1;
 
     struct Events {
-        std::function<void()> end_of_interrupt;   // the default of vectors 08h to 0Fh
-        std::function<void(uint8_t)> handler_ran; // a hooked handler ran on this vector
+        std::function<void()> end_of_interrupt; // the default of vectors 08h to 0Fh
+        // A hooked handler runs on this vector (for every received byte: a plain call).
+        void (*handler_ran)(void* context, uint8_t vector) = nullptr;
+        void* context = nullptr;
     };
 
-    explicit Interrupts(Events events = {});
+    Interrupts();
+    explicit Interrupts(Events events);
+    Interrupts(const Interrupts&) = delete;
+    Interrupts& operator=(const Interrupts&) = delete;
 
     Vector get(uint8_t vector) const { return table_[vector]; }
     void hook(InterruptHandler handler, unsigned stack_bytes, uint8_t vector);
@@ -40,7 +45,14 @@ class Interrupts {
     bool hooked(uint8_t vector) const;
 
     // Run the vector now. False when its handler is already running (it is not entered again).
-    bool raise(uint8_t vector);
+    // A receive interrupt comes for every byte, so the hooked handler is found and run inline.
+    bool raise(uint8_t vector) {
+        Entry* const e = serving_[vector];
+        if (e == nullptr) return raise_default(vector);
+        if (e->running) return false;
+        run(*e, vector);
+        return true;
+    }
 
     // While a hardware interrupt's handler runs, interrupts are off, as on the PC: nothing else
     // is delivered inside it.
@@ -58,9 +70,45 @@ class Interrupts {
         bool running = false;
     };
 
+    static constexpr bool hardware_vector(uint8_t vector) {
+        return vector >= 0x08 && vector <= 0x0F;
+    }
+
+    // What a vector without a hook of ours does when raised.
+    bool raise_default(uint8_t vector);
+    // Runs a hooked entry's handler on its vector.
+    void run(Entry& e, uint8_t vector) {
+        // Clears the running mark however the handler leaves (it may end the program by
+        // throwing), and releases the entry if the handler unhooked itself meanwhile. A running
+        // entry is never erased, so the reference holds until then.
+        struct Running {
+            Interrupts& self;
+            Entry& e;
+            Vector entry;
+            uint8_t vector;
+            bool hardware;
+            ~Running() {
+                if (hardware) --self.hardware_depth_;
+                e.running = false;
+                // Still on the vector it served: the common case, decided by one look.
+                if (self.table_[vector] != entry) self.release_if_unused(entry);
+            }
+        } running{*this, e, table_[vector], vector, hardware_vector(vector)};
+        e.running = true;
+        if (running.hardware) ++hardware_depth_;
+        if (events_.handler_ran) events_.handler_ran(events_.context, vector);
+        e.handler();
+    }
+    // Lets go of an entry that no vector holds any more, now or among the kept values.
+    void release_if_unused(Vector entry);
+
     std::array<Vector, 256> table_{};
     std::array<std::vector<Vector>, 256> kept_{};
     std::map<Vector, Entry> entries_;
+    // The hook entry each vector holds now (nullptr for a value that is no hook of ours), so an
+    // interrupt finds its handler in one look. A map's entries stay where they are until erased,
+    // and an entry is erased only once no vector holds it.
+    std::array<Entry*, 256> serving_{};
     Vector next_entry_ = 0;
     bool break_pending_ = false;
     int hardware_depth_ = 0;

@@ -8,30 +8,11 @@
 #include "platform/pc.h"
 #include "platform/pc/interrupts.h"
 #include "platform/pc/machine.h"
-#include "platform/pc/pic_8259.h"
-#include "platform/pc/uart_8250.h"
+#include "platform/pc/request.h"
 
 namespace pc {
 
 namespace {
-
-struct ComPort {
-    uint16_t base;
-    int irq;
-};
-// COM4 sits at 0x3E0 on the machines this program was written for, not at the common 0x2E8.
-constexpr std::array<ComPort, 4> com_ports{{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x3E0, 3}}};
-constexpr int uart_registers = 8;
-constexpr int port_blocks = 0x400 / uart_registers;
-
-constexpr std::array<int8_t, port_blocks> uart_blocks() {
-    std::array<int8_t, port_blocks> blocks{};
-    for (auto& b : blocks) b = -1;
-    for (size_t i = 0; i < com_ports.size(); ++i)
-        blocks[com_ports[i].base / uart_registers] = int8_t(i);
-    return blocks;
-}
-constexpr std::array<int8_t, port_blocks> uart_of_block = uart_blocks();
 
 // Interrupts delivered in one service at most, so a line that never runs dry (or a handler
 // that takes nothing) cannot keep a request from returning.
@@ -40,120 +21,97 @@ constexpr int max_interrupts_per_service = 4096;
 } // namespace
 
 struct IoPorts::Impl {
-    explicit Impl(Machine& m) : machine(m) {}
-
-    Machine& machine;
-    Uart8250::Clock clock{[this] { return machine.now_ns(); }};
-    std::array<Uart8250, 4> uarts{Uart8250(4, clock), Uart8250(3, clock), Uart8250(4, clock),
-                                  Uart8250(3, clock)};
     std::array<std::unique_ptr<Line>, 4> lines;
-    Pic8259 pic;
-    bool logging = false;
     std::vector<PortAccess> log;
     LineMaker line_maker;
     std::array<std::string, 4> wired;
     bool servicing = false;
-    // Bytes read out of any receive buffer or written into any transmit holding register: what
-    // tells a handler that did its work from one that did nothing.
-    uint64_t bytes_moved = 0;
-    std::array<bool, 8> stalled{};
-    std::array<uint64_t, 8> stalled_at{};
-
-    // The UART decoding port, and the register offset in it; nullptr for none. Every base is a
-    // multiple of 8, so the port's eight-register block finds it in one look.
-    Uart8250* uart_at(uint16_t port, int& offset) {
-        if (port >= port_blocks * uart_registers) return nullptr;
-        const int8_t index = uart_of_block[port / uart_registers];
-        if (index < 0) return nullptr;
-        offset = port % uart_registers;
-        return &uarts[size_t(index)];
-    }
-
-    // COM1 and COM3 share IRQ 4, COM2 and COM4 IRQ 3.
-    bool irq_asserted(int irq) const {
-        return irq == 4 ? uarts[0].interrupt_asserted() || uarts[2].interrupt_asserted()
-                        : uarts[1].interrupt_asserted() || uarts[3].interrupt_asserted();
-    }
-
-    void deliver_interrupts() {
-        if (!irq_asserted(3) && !irq_asserted(4)) {
-            pic.set_request(3, false);
-            pic.set_request(4, false);
-            return;
-        }
-        for (int round = 0; round < max_interrupts_per_service; ++round) {
-            bool raised = false;
-            for (int irq : {3, 4}) { // IRQ 3 has the higher priority
-                const bool asserted = irq_asserted(irq);
-                pic.set_request(irq, asserted);
-                if (!asserted || !pic.can_deliver(irq)) continue;
-                const uint64_t before = bytes_moved;
-                if (stalled[irq] && stalled_at[irq] == before) continue;
-                pic.begin_service(irq);
-                raise(irq);
-                raised = true;
-                // A handler that moved nothing (its ring is full, or nobody hooked the vector)
-                // is not entered again until a byte has been moved some other way: raising it on
-                // every request would keep an idle program from ever looking idle.
-                stalled[irq] = bytes_moved == before;
-                stalled_at[irq] = before;
-                if (stalled[irq]) return;
-            }
-            if (!raised) return;
-        }
-    }
-
-    void raise(int irq) { machine.interrupts().raise(uint8_t(8 + irq)); }
 };
 
-IoPorts::IoPorts(Machine& machine) : impl_(std::make_unique<Impl>(machine)) {}
-IoPorts::~IoPorts() = default;
-
-uint8_t IoPorts::in(uint16_t port) {
-    uint8_t value = 0xFF;
-    int offset = 0;
-    if (Uart8250* uart = impl_->uart_at(port, offset)) {
-        const uint64_t before = uart->bytes_read();
-        value = uart->read(offset);
-        impl_->bytes_moved += uart->bytes_read() - before;
-        // A status read that finds nothing received is how a polling program waits, and so is one
-        // that finds the transmitter still holding the last byte: that program waits to send.
-        if (offset == uart_reg::line_status && !(value & lsr_bit::thr_empty))
-            impl_->machine.note_send_wait();
-        else if (offset == uart_reg::line_status && !(value & lsr_bit::data_ready))
-            impl_->machine.note_idle_poll();
-        else
-            impl_->machine.note_activity();
-    } else if (port == Pic8259::command_port || port == Pic8259::mask_port) {
-        value = impl_->pic.read(port - Pic8259::command_port);
-    }
-    if (impl_->logging) impl_->log.push_back({false, port, value});
+uint8_t IoPorts::in_uart(Uart8250& uart, int offset) {
+    const uint8_t value = uart.read(offset);
+    // A status read that finds nothing received is how a polling program waits, and so is one
+    // that finds the transmitter still holding the last byte: that program waits to send.
+    if (offset == uart_reg::line_status && !(value & lsr_bit::thr_empty))
+        machine_.note_send_wait();
+    else if (offset == uart_reg::line_status && !(value & lsr_bit::data_ready))
+        machine_.note_idle_poll();
+    else
+        machine_.note_activity();
     return value;
 }
 
-void IoPorts::out(uint16_t port, uint8_t value) {
-    if (impl_->logging) impl_->log.push_back({true, port, value});
+uint8_t IoPorts::in_elsewhere(uint16_t port) {
+    uint8_t value = 0xFF;
     int offset = 0;
-    if (Uart8250* uart = impl_->uart_at(port, offset)) {
+    if (Uart8250* uart = uart_at(port, offset)) {
+        value = in_uart(*uart, offset);
+    } else if (port == Pic8259::command_port || port == Pic8259::mask_port) {
+        value = pic_.read(port - Pic8259::command_port);
+    }
+    if (logging_) impl_->log.push_back({false, port, value});
+    return value;
+}
+
+void IoPorts::out_elsewhere(uint16_t port, uint8_t value) {
+    if (logging_) impl_->log.push_back({true, port, value});
+    int offset = 0;
+    if (Uart8250* uart = uart_at(port, offset)) {
         uart->write(offset, value);
-        if (offset == uart_reg::data && !(uart->line_control() & lcr_bit::dlab))
-            ++impl_->bytes_moved;
+        if (offset == uart_reg::data && !(uart->line_control() & lcr_bit::dlab)) ++thr_writes_;
         // Writing the interrupt enable register makes the UART raise a waiting condition anew, as
         // drivers use to re-arm an interrupt they left pending.
         if (offset == uart_reg::interrupt_enable && !(uart->line_control() & lcr_bit::dlab))
-            impl_->stalled[size_t(uart->irq())] = false;
-        impl_->machine.note_activity();
+            stalled_[size_t(uart->irq())] = false;
+        machine_.note_activity();
     } else if (port == Pic8259::command_port || port == Pic8259::mask_port) {
-        impl_->pic.write(port - Pic8259::command_port, value);
+        pic_.write(port - Pic8259::command_port, value);
     }
 }
+
+void IoPorts::deliver_interrupts() {
+    // COM1 and COM3 share IRQ 4, COM2 and COM4 IRQ 3.
+    const auto irq_asserted = [this](int irq) {
+        return irq == 4 ? uarts_[0].interrupt_asserted() || uarts_[2].interrupt_asserted()
+                        : uarts_[1].interrupt_asserted() || uarts_[3].interrupt_asserted();
+    };
+    Interrupts& interrupts = machine_.interrupts();
+    // Only the handlers move bytes while this runs, so the count is carried along.
+    uint64_t moved = bytes_moved();
+    for (int round = 0; round < max_interrupts_per_service; ++round) {
+        bool raised = false;
+        for (int irq : {3, 4}) { // IRQ 3 has the higher priority
+            const bool asserted = irq_asserted(irq);
+            pic_.set_request(irq, asserted);
+            if (!asserted || !pic_.can_deliver(irq)) continue;
+            if (stalled_[irq] && stalled_at_[irq] == moved) continue;
+            pic_.begin_service(irq);
+            interrupts.raise(uint8_t(8 + irq));
+            raised = true;
+            // A handler that moved nothing (its ring is full, or nobody hooked the vector)
+            // is not entered again until a byte has been moved some other way: raising it on
+            // every request would keep an idle program from ever looking idle.
+            const uint64_t after = bytes_moved();
+            stalled_[irq] = after == moved;
+            stalled_at_[irq] = moved;
+            moved = after;
+            if (stalled_[irq]) return;
+        }
+        if (!raised) return;
+    }
+}
+
+IoPorts::IoPorts(Machine& machine)
+    : machine_(machine), clock_([this] { return machine_.now_ns(); }),
+      impl_(std::make_unique<Impl>()) {}
+IoPorts::~IoPorts() = default;
 
 void IoPorts::attach(int com_port, std::unique_ptr<Line> line) {
     if (com_port < 1 || com_port > 4) return;
     size_t i = size_t(com_port - 1);
-    impl_->uarts[i].attach(nullptr);
+    uarts_[i].attach(nullptr);
     impl_->lines[i] = std::move(line);
-    impl_->uarts[i].attach(impl_->lines[i].get());
+    uarts_[i].attach(impl_->lines[i].get());
 }
 
 Line* IoPorts::line(int com_port) {
@@ -169,15 +127,15 @@ void IoPorts::service(int64_t now_ns) {
         bool& flag;
         ~Done() { flag = false; }
     } done{impl_->servicing};
-    for (size_t i = 0; i < impl_->uarts.size(); ++i) {
+    for (size_t i = 0; i < uarts_.size(); ++i) {
         if (Line* line = impl_->lines[i].get()) {
             line->service(now_ns);
             const std::string notices = line->take_notices();
-            if (!notices.empty()) impl_->machine.write_std(2, notices.data(), notices.size());
+            if (!notices.empty()) machine_.write_std(2, notices.data(), notices.size());
         }
-        impl_->uarts[i].service(now_ns);
+        uarts_[i].service(now_ns);
     }
-    impl_->deliver_interrupts();
+    deliver_interrupts();
 }
 
 void IoPorts::add_wait(WaitSet& wait) {
@@ -185,11 +143,11 @@ void IoPorts::add_wait(WaitSet& wait) {
         if (line) line->add_wait(wait);
     }
     // A frame's end may empty THR, raise its interrupt or set transmitter empty.
-    for (const Uart8250& uart : impl_->uarts) wait.frame_ends_at(uart.frame_end_ns());
+    for (const Uart8250& uart : uarts_) wait.frame_ends_at(uart.frame_end_ns());
 }
 
 void IoPorts::hand_over_waiting_bytes() {
-    for (Uart8250& uart : impl_->uarts) uart.hand_over_waiting_byte();
+    for (Uart8250& uart : uarts_) uart.hand_over_waiting_byte();
 }
 
 void IoPorts::set_line_maker(LineMaker maker) {
@@ -215,25 +173,30 @@ const char* IoPorts::wired(int com_port) const {
     return impl_->wired[size_t(com_port - 1)].c_str();
 }
 
-void IoPorts::set_logging(bool on) {
-    impl_->logging = on;
-}
 const std::vector<PortAccess>& IoPorts::log() const {
     return impl_->log;
 }
 
 // ---- The program's requests -------------------------------------------------------------------
 
-uint8_t port_in(uint16_t port) {
-    Machine& m = Machine::current();
-    m.request();
+namespace {
+
+uint8_t in_port(Machine& m, uint16_t port) {
     return m.io().in(port);
 }
 
-void port_out(uint16_t port, uint8_t value) {
-    Machine& m = Machine::current();
-    m.request();
+void out_port(Machine& m, uint16_t port, uint8_t value) {
     m.io().out(port, value);
+}
+
+} // namespace
+
+uint8_t port_in(uint16_t port) {
+    return request<in_port>(port);
+}
+
+void port_out(uint16_t port, uint8_t value) {
+    request<out_port>(port, value);
 }
 
 const char* wire_com_port(int com_port, const char* where) {

@@ -7,8 +7,12 @@
 // as enabled), reaches its IRQ line (OUT2) and is not masked or still waiting for its end of
 // interrupt makes the machine run the vector of its IRQ (8 + IRQ: 0Ch for IRQ 4, 0Bh for IRQ 3)
 // through Interrupts::raise.
+//
+// A receive handler makes four port requests for every byte, so in() and out() are inline: a
+// port's UART is found in one look at a table of the eight-register blocks.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,11 +20,35 @@
 #include <vector>
 
 #include "platform/pc/line.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/pic_8259.h"
+#include "platform/pc/uart_8250.h"
 #include "platform/pc/wait_set.h"
 
 namespace pc {
 
-class Machine;
+namespace com_decoding {
+
+struct ComPort {
+    uint16_t base;
+    int irq;
+};
+// COM4 sits at 0x3E0 on the machines this program was written for, not at the common 0x2E8.
+inline constexpr std::array<ComPort, 4> com_ports{{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x3E0, 3}}};
+inline constexpr int uart_registers = 8;
+inline constexpr int port_blocks = 0x400 / uart_registers;
+
+// For every eight-register block of the port space below 0x400: the UART there, or -1.
+constexpr std::array<int8_t, port_blocks> uart_blocks() {
+    std::array<int8_t, port_blocks> blocks{};
+    for (auto& b : blocks) b = -1;
+    for (size_t i = 0; i < com_ports.size(); ++i)
+        blocks[com_ports[i].base / uart_registers] = int8_t(i);
+    return blocks;
+}
+inline constexpr std::array<int8_t, port_blocks> uart_of_block = uart_blocks();
+
+} // namespace com_decoding
 
 struct PortAccess {
     bool write;
@@ -33,8 +61,32 @@ class IoPorts {
     explicit IoPorts(Machine& machine);
     ~IoPorts();
 
-    uint8_t in(uint16_t port);
-    void out(uint16_t port, uint8_t value);
+    uint8_t in(uint16_t port) {
+        int offset = 0;
+        Uart8250* uart = uart_at(port, offset);
+        if (uart == nullptr || logging_) return in_elsewhere(port);
+        if (offset == uart_reg::data && uart->holds_received()) {
+            machine_.note_activity();
+            return uart->take_received();
+        }
+        return in_uart(*uart, offset);
+    }
+
+    void out(uint16_t port, uint8_t value) {
+        int offset = 0;
+        Uart8250* uart = uart_at(port, offset);
+        if (uart == nullptr && port == Pic8259::command_port && !logging_) {
+            pic_.write(0, value); // the end of interrupt of every receive handler
+            return;
+        }
+        if (uart == nullptr || logging_ || offset == uart_reg::interrupt_enable) {
+            out_elsewhere(port, value);
+            return;
+        }
+        if (offset == uart_reg::data && !(uart->line_control() & lcr_bit::dlab)) ++thr_writes_;
+        machine_.note_activity();
+        uart->write(offset, value);
+    }
 
     // Wire a COM port (1 to 4) to a line; the previous line is dropped.
     void attach(int com_port, std::unique_ptr<Line> line);
@@ -59,10 +111,46 @@ class IoPorts {
     const char* wired(int com_port) const; // "" when never asked
 
     // The log of port accesses, off until a test turns it on.
-    void set_logging(bool on);
+    void set_logging(bool on) { logging_ = on; }
     const std::vector<PortAccess>& log() const;
 
   private:
+    // The UART decoding port, and the register offset in it; nullptr for none. Every base is a
+    // multiple of 8, so the port's eight-register block finds it in one look.
+    Uart8250* uart_at(uint16_t port, int& offset) {
+        using namespace com_decoding;
+        if (port >= port_blocks * uart_registers) return nullptr;
+        const int8_t index = uart_of_block[port / uart_registers];
+        if (index < 0) return nullptr;
+        offset = port % uart_registers;
+        return &uarts_[size_t(index)];
+    }
+
+    // in() and out() for everything but a UART's common registers with the log off.
+    [[gnu::noinline]] uint8_t in_elsewhere(uint16_t port);
+    [[gnu::noinline]] uint8_t in_uart(Uart8250& uart, int offset);
+    [[gnu::noinline]] void out_elsewhere(uint16_t port, uint8_t value);
+    void deliver_interrupts();
+
+    // Bytes read out of any receive buffer or written into any transmit holding register: what
+    // tells a handler that did its work from one that did nothing.
+    uint64_t bytes_moved() const {
+        return uarts_[0].bytes_read() + uarts_[1].bytes_read() + uarts_[2].bytes_read() +
+               uarts_[3].bytes_read() + thr_writes_;
+    }
+
+    Machine& machine_;
+    // The machine's, read when a transmitter has to know the time.
+    Uart8250::Clock clock_;
+    std::array<Uart8250, 4> uarts_{Uart8250(4, clock_), Uart8250(3, clock_), Uart8250(4, clock_),
+                                   Uart8250(3, clock_)};
+    Pic8259 pic_;
+    bool logging_ = false;
+    uint64_t thr_writes_ = 0; // bytes written into any transmit holding register
+    // An IRQ whose handler moved nothing, and how many bytes had been moved when it did.
+    std::array<bool, 8> stalled_{};
+    std::array<uint64_t, 8> stalled_at_{};
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -39,6 +39,13 @@ class Line {
     virtual int peek_received() = 0;
     // The UART has taken the byte peek_received gave.
     virtual void take_received() = 0;
+    // Both at once, as the UART does for every received byte: the next byte, taken; -1 when none
+    // is waiting. Lines whose bytes stream in override it with one look at their buffer.
+    virtual int receive() {
+        const int byte = peek_received();
+        if (byte >= 0) take_received();
+        return byte;
+    }
     // Whether the line can accept a byte now (the transmit holding register empties into it).
     virtual bool ready_to_send() { return true; }
     virtual void send(uint8_t byte) = 0;

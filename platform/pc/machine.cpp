@@ -1,6 +1,6 @@
 #include "platform/pc/machine.h"
 
-#include <cassert>
+#include <algorithm>
 
 #include "platform/pc/dos_console.h"
 #include "platform/pc/dos_files.h"
@@ -17,8 +17,6 @@ namespace pc {
 
 namespace {
 
-Machine* current_machine = nullptr;
-
 constexpr uint8_t tick_vector = 0x1C;
 constexpr size_t max_pending_stderr = 64 * 1024;
 constexpr size_t max_closing_output = 4096;
@@ -32,14 +30,18 @@ bool hardware_vector(uint8_t vector) {
 struct Machine::Impl {
     Impl(Machine& self, FrontEnd& front_end)
         : front(front_end), console(video, [&self] { self.ring_bell(); }), mouse(video),
-          interrupts(Interrupts::Events{[this] { io.out(0x20, 0x20); },
-                                        [this](uint8_t vector) {
-                                            if (hardware_vector(vector))
-                                                idle.hardware_interrupt();
-                                            else
-                                                idle.activity();
-                                        }}),
-          io(self), timer(front_end.now_ns()), service_every(front_end.requests_per_service()) {}
+          interrupts(Interrupts::Events{[this] { io.out(0x20, 0x20); }, handler_ran, &self}),
+          io(self), timer(front_end.now_ns()) {}
+
+    // A hardware handler may leave work in the program's memory (a receive ring) that the
+    // program drains without any request but its polls.
+    static void handler_ran(void* machine, uint8_t vector) {
+        Machine& self = *static_cast<Machine*>(machine);
+        if (hardware_vector(vector))
+            self.idle_.hardware_interrupt();
+        else
+            self.idle_.activity();
+    }
 
     FrontEnd& front;
     TextVideo video;
@@ -50,55 +52,26 @@ struct Machine::Impl {
     DosFiles files;
     IoPorts io;
     TimerTick timer;
-    IdleDetector idle;
 
-    bool screen_started = false;
     std::string pending_stderr;
     std::string closing;
     int bells = 0;
     uint64_t notified_generation = 0;
-    const int service_every;
-    int requests_since_service = 0;
     Machine* previous = nullptr; // the machine that was current before this one
 };
 
-Machine::Machine(FrontEnd& front) : impl_(std::make_unique<Impl>(*this, front)) {
-    impl_->previous = current_machine;
-    current_machine = this;
+Machine::Machine(FrontEnd& front)
+    : requests_per_look_(std::max(1, front.requests_per_service())),
+      impl_(std::make_unique<Impl>(*this, front)) {
+    Impl& m = *impl_;
+    devices_ = Devices{&m.front, &m.video,      &m.console, &m.keyboard,
+                       &m.mouse, &m.interrupts, &m.files,   &m.io};
+    impl_->previous = current_machine_;
+    current_machine_ = this;
 }
 
 Machine::~Machine() {
-    if (current_machine == this) current_machine = impl_->previous;
-}
-
-Machine& Machine::current() {
-    assert(current_machine && "no machine: a front end must create one before the program runs");
-    return *current_machine;
-}
-
-FrontEnd& Machine::front() {
-    return impl_->front;
-}
-TextVideo& Machine::video() {
-    return impl_->video;
-}
-Console& Machine::console() {
-    return impl_->console;
-}
-Keyboard& Machine::keyboard() {
-    return impl_->keyboard;
-}
-MouseDriver& Machine::mouse() {
-    return impl_->mouse;
-}
-Interrupts& Machine::interrupts() {
-    return impl_->interrupts;
-}
-DosFiles& Machine::files() {
-    return impl_->files;
-}
-IoPorts& Machine::io() {
-    return impl_->io;
+    if (current_machine_ == this) current_machine_ = impl_->previous;
 }
 
 int64_t Machine::now_ns() {
@@ -121,6 +94,8 @@ void Machine::mouse_report(int x, int y, uint16_t buttons) {
 
 void Machine::break_signal() {
     impl_->interrupts.request_break();
+    // The break runs at the very next request.
+    requests_until_look_ = std::min(requests_until_look_, 0);
 }
 
 Machine::ShownCell Machine::shown_cell(int row, int col) {
@@ -140,25 +115,22 @@ uint64_t Machine::screen_generation() {
     return impl_->video.generation();
 }
 
-void Machine::request() {
-    impl_->closing.clear();
-    stdout_request();
-}
-
-void Machine::stdout_request() {
-    Impl& m = *impl_;
-    // A receive handler's own port requests: interrupts are off until it returns.
-    if (m.interrupts.in_hardware_handler()) return;
-    // Reading the clock and looking at the input and the lines costs more than most requests
-    // themselves; a busy program has them done every few requests, which delays an interrupt by
-    // nanoseconds. A break noted meanwhile (Ctrl-C found by the input status) is run at once.
-    if (++m.requests_since_service < m.service_every && !m.interrupts.break_pending()) return;
+void Machine::look_when_due() {
+    // A hardware handler's own port requests: interrupts are off until it returns. (Handlers run
+    // inside a look, which holds the countdown off; this is for one raised some other way.)
+    if (impl_->interrupts.in_hardware_handler()) {
+        requests_until_look_ = 1;
+        return;
+    }
     look_at_everything();
 }
 
+// Reading the clock and looking at the input and the lines costs more than most requests
+// themselves; a busy program has them done every few requests, which delays an interrupt by
+// nanoseconds. A break noted meanwhile (Ctrl-C found by the input status) is run at once.
 void Machine::look_at_everything() {
     Impl& m = *impl_;
-    m.requests_since_service = 0;
+    requests_until_look_ = looking;
     if (m.video.generation() != m.notified_generation) {
         m.notified_generation = m.video.generation();
         m.front.screen_changed(*this);
@@ -167,41 +139,25 @@ void Machine::look_at_everything() {
     const int64_t now = now_ns();
     for (int64_t due = m.timer.take_due(now); due > 0; --due) m.interrupts.raise(tick_vector);
     m.io.service(now); // not entered again from the handlers' own port requests
+    // The break handler's requests count as the program's own: it may wait for ticks.
+    requests_until_look_ = requests_per_look_;
     m.interrupts.run_pending_break();
+    // A break that could not run yet (its handler is running) is tried at every request.
+    if (m.interrupts.break_pending()) requests_until_look_ = std::min(requests_until_look_, 0);
 }
 
-void Machine::note_activity() {
-    impl_->idle.activity();
-}
-
-int Machine::idle_run() const {
-    return impl_->idle.idle_run();
-}
-
-bool Machine::waits_on_ticks() const {
-    return impl_->idle.waits_on_ticks();
-}
-
-void Machine::note_idle_poll(bool waits_on_ticks) {
-    if (impl_->idle.idle_poll(waits_on_ticks)) sleep_until_due();
-}
-
-void Machine::note_send_wait() {
-    if (impl_->idle.send_wait()) sleep_until_due();
-}
-
-void Machine::sleep_until_due() {
+void Machine::found_waiting() {
     Impl& m = *impl_;
     if (m.interrupts.break_pending()) return; // the break runs at the very next request
     // A busy program's requests skip the look at the clock, the input and the lines now and
     // then; before the machine sleeps it takes that look, and whatever it finds keeps it awake.
-    if (m.requests_since_service != 0) {
+    if (requests_until_look_ < requests_per_look_) {
         look_at_everything();
-        if (m.idle.idle_polls() == 0 || m.interrupts.break_pending()) return;
+        if (idle_.idle_polls() == 0 || m.interrupts.break_pending()) return;
     }
     WaitSet wait;
     m.io.add_wait(wait);
-    if (m.idle.waits_on_ticks()) wait.due_at(m.timer.next_due_ns());
+    if (idle_.waits_on_ticks()) wait.due_at(m.timer.next_due_ns());
     if (m.video.generation() != m.notified_generation) {
         m.notified_generation = m.video.generation();
         m.front.screen_changed(*this);
@@ -209,19 +165,18 @@ void Machine::sleep_until_due() {
     m.front.sleep(*this, wait);
     // Whatever woke the machine (a byte now waiting in a UART, a key), the program gets a fresh
     // run of polls to find it before it can be put to sleep again, and its next request looks.
-    m.idle.activity();
-    m.requests_since_service = m.service_every;
+    idle_.activity();
+    requests_until_look_ = 0;
 }
 
-void Machine::use_screen() {
-    if (impl_->screen_started) return;
-    impl_->screen_started = true;
+void Machine::start_screen() {
+    screen_started_ = true;
     impl_->front.start_screen(*this);
 }
 
 void Machine::write_std(int handle, const void* bytes, size_t count) {
     Impl& m = *impl_;
-    if (!m.screen_started) {
+    if (!screen_started_) {
         m.front.write_real(handle, bytes, count);
     } else if (handle == 1) {
         // Standard output is a text-mode stream, as a DOS program's stdout is: every LF reaches
@@ -232,6 +187,10 @@ void Machine::write_std(int handle, const void* bytes, size_t count) {
             m.console.put(p[i]);
         }
         m.front.console_output(bytes, count);
+        if (closing_cut_) {
+            m.closing.clear();
+            closing_cut_ = false;
+        }
         m.closing.append(static_cast<const char*>(bytes), count);
         if (m.closing.size() > max_closing_output) {
             m.closing.erase(0, m.closing.size() - max_closing_output);
@@ -248,7 +207,8 @@ const std::string& Machine::pending_stderr() const {
     return impl_->pending_stderr;
 }
 const std::string& Machine::closing_output() const {
-    return impl_->closing;
+    static const std::string none;
+    return closing_cut_ ? none : impl_->closing;
 }
 
 void Machine::ring_bell() {

@@ -1,17 +1,22 @@
 // The virtual PC: its device models, its clock and its front end.
 //
 // There is one current machine at a time; the requests of platform/pc.h act on it. Every request
-// begins with Machine::request(), which takes what the front end has for the machine (keys, mouse
-// reports, signals), delivers the timer ticks that are due, lets the I/O ports run their lines and
-// interrupts, and runs a pending break. Requests that find nothing report an idle poll; a program
-// that keeps finding nothing is put to sleep in the front end until something is due.
+// begins with Machine::request(). Every few requests (as many as the front end allows; at every
+// one for the headless harness) that is a look at everything: what the front end has for the
+// machine (keys, mouse reports, signals), the timer ticks that are due, the I/O ports with their
+// lines and interrupts, and a pending break. In between, a request costs a countdown and a
+// compare, so the requests a program makes for every received byte stay cheap. Requests that find
+// nothing report an idle poll; a program that keeps finding nothing is put to sleep in the front
+// end until something is due.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platform/pc/idle_detector.h"
 #include "platform/pc/wait_set.h"
 
 namespace pc {
@@ -32,16 +37,21 @@ class Machine {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    static Machine& current();
+    static Machine& current() {
+        assert(current_machine_ &&
+               "no machine: a front end must create one before the program runs");
+        return *current_machine_;
+    }
 
-    FrontEnd& front();
-    TextVideo& video();
-    Console& console();
-    Keyboard& keyboard();
-    MouseDriver& mouse();
-    Interrupts& interrupts();
-    DosFiles& files();
-    IoPorts& io();
+    // The devices, reached at every request without a detour.
+    FrontEnd& front() { return *devices_.front; }
+    TextVideo& video() { return *devices_.video; }
+    Console& console() { return *devices_.console; }
+    Keyboard& keyboard() { return *devices_.keyboard; }
+    MouseDriver& mouse() { return *devices_.mouse; }
+    Interrupts& interrupts() { return *devices_.interrupts; }
+    DosFiles& files() { return *devices_.files; }
+    IoPorts& io() { return *devices_.io; }
 
     // The machine's clock: the front end's (monotonic, or virtual in tests).
     int64_t now_ns();
@@ -66,21 +76,31 @@ class Machine {
     uint64_t screen_generation();
 
     // The start of every request of the program.
-    void request();
+    void request() {
+        closing_cut_ = true;
+        stdout_request();
+    }
     // A request that made progress (took a key, wrote output, moved a byte) or found something.
-    void note_activity();
+    void note_activity() { idle_.activity(); }
     // A polling request that found nothing; waits_on_ticks when the program waits for the clock.
-    void note_idle_poll(bool waits_on_ticks = false);
+    void note_idle_poll(bool waits_on_ticks = false) {
+        if (idle_.idle_poll(waits_on_ticks)) found_waiting();
+    }
     // A line status read that found THR still full: the program waits for a frame to end.
-    void note_send_wait();
+    void note_send_wait() {
+        if (idle_.send_wait()) found_waiting();
+    }
     // How many polling requests in a row have found nothing (since the last activity), and
     // whether the program waited for the clock meanwhile.
-    int idle_run() const;
-    bool waits_on_ticks() const;
+    int idle_run() const { return idle_.idle_run(); }
+    bool waits_on_ticks() const { return idle_.waits_on_ticks(); }
 
     // ---- Standard output and error.
     // The first use of the screen, the keyboard or the mouse: calls front().start_screen once.
-    void use_screen();
+    void use_screen() {
+        if (!screen_started_) start_screen();
+    }
+    bool screen_started() const { return screen_started_; }
     // Handle 1 or 2: to the real streams before the screen is in use; afterwards standard output
     // goes to the console (in text mode: an LF arrives there as CR LF) and standard error is kept
     // for the front end to show at the end.
@@ -97,16 +117,57 @@ class Machine {
     void ring_bell();
     int bell_count() const;
 
+    // request() in two steps, for requests that keep the common path short (platform/pc/request.h):
+    // true when nothing more is to be done before the request's own work; otherwise
+    // finish_request_opening() does the look that is due.
+    bool open_quick_request() {
+        closing_cut_ = true;
+        return --requests_until_look_ > 0;
+    }
+    void finish_request_opening() {
+        if (requests_until_look_ <= 0) look_when_due();
+    }
     // The start of a standard-output write (like request(), but it continues closing_output).
-    void stdout_request();
+    void stdout_request() {
+        if (--requests_until_look_ <= 0) look_when_due();
+    }
     // The break raised now, inside the current request (a Ctrl-C taken from the keyboard queue).
     void raise_break_now();
 
   private:
+    // While the look runs, the handlers it runs make requests of their own: they never look.
+    static constexpr int looking = 1 << 30;
+
+    // The countdown ran out: look, unless this is a hardware handler's own request.
+    [[gnu::noinline]] void look_when_due();
     // The clock, the input, the ticks, the lines and a pending break, all at once.
     void look_at_everything();
-    // The program was found waiting: sleep until something is due.
-    void sleep_until_due();
+    // The program has been found waiting: look once more, then sleep in the front end.
+    [[gnu::noinline]] void found_waiting();
+    void start_screen();
+
+    static inline Machine* current_machine_ = nullptr;
+
+    struct Devices {
+        FrontEnd* front;
+        TextVideo* video;
+        Console* console;
+        Keyboard* keyboard;
+        MouseDriver* mouse;
+        Interrupts* interrupts;
+        DosFiles* files;
+        IoPorts* io;
+    };
+    Devices devices_{};
+
+    // Requests left before the next look; 0 or less looks at the next request.
+    int requests_until_look_ = 0;
+    int requests_per_look_ = 1;
+    // A request other than a standard-output write came since the console last took output, so
+    // the run of closing output begins afresh with the next write.
+    bool closing_cut_ = false;
+    bool screen_started_ = false;
+    IdleDetector idle_;
 
     struct Impl;
     std::unique_ptr<Impl> impl_;

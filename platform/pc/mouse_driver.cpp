@@ -16,17 +16,6 @@ void MouseDriver::reset() {
     redraw();
 }
 
-void MouseDriver::show() {
-    if (counter_ < 0) ++counter_;
-    redraw();
-}
-
-void MouseDriver::hide() {
-    // A counter this low means a caller hides without ever showing; stop before it wraps.
-    if (counter_ > -30000) --counter_;
-    redraw();
-}
-
 MouseDriver::Status MouseDriver::status() {
     const Status now{buttons_, uint16_t(x_), uint16_t(y_)};
     unchanged_ = now == last_;

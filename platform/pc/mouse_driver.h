@@ -22,8 +22,16 @@ class MouseDriver {
     explicit MouseDriver(TextVideo& video);
 
     void reset(); // 00h
-    void show();  // 01h
-    void hide();  // 02h
+    // 01h and 02h. A program hides the pointer around every write to the screen and shows it
+    // again: only a change between shown and hidden reaches the text memory, and then only as
+    // that, since the pointer's cell and masks are there already.
+    void show() {
+        if (counter_ < 0 && ++counter_ == 0) video_.show_pointer(software_);
+    }
+    void hide() {
+        // A counter this low means a caller hides without ever showing; stop before it wraps.
+        if (counter_ > -30000 && --counter_ == -1) video_.show_pointer(false);
+    }
     // 03h: the buttons (bit 0 left, 1 right, 2 middle) and the position.
     struct Status {
         uint16_t buttons;

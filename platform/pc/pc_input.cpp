@@ -34,8 +34,9 @@ uint8_t bios_shift_flags() {
     return flags;
 }
 
-uint8_t dos_input_status() {
-    Machine& m = begin_screen_request();
+namespace {
+
+uint8_t input_status(Machine& m) {
     Keyboard& kb = m.keyboard();
     // DOS checks for Ctrl-C here: it is taken out of the queue and raises the break.
     if (!kb.empty() && (kb.peek() & 0xFF) == ctrl_c) {
@@ -51,6 +52,33 @@ uint8_t dos_input_status() {
     return 0;
 }
 
+void show_pointer(Machine& m) {
+    m.mouse().show();
+    m.note_activity();
+}
+
+void hide_pointer(Machine& m) {
+    m.mouse().hide();
+    m.note_activity();
+}
+
+void mouse_status(Machine& m, uint16_t* buttons, uint16_t* x, uint16_t* y) {
+    const MouseDriver::Status s = m.mouse().status();
+    *buttons = s.buttons;
+    *x = s.x;
+    *y = s.y;
+    if (m.mouse().status_unchanged())
+        m.note_idle_poll();
+    else
+        m.note_activity();
+}
+
+} // namespace
+
+uint8_t dos_input_status() {
+    return screen_request<input_status>();
+}
+
 void mouse_driver_reset() {
     Machine& m = begin_screen_request();
     m.mouse().reset();
@@ -58,27 +86,15 @@ void mouse_driver_reset() {
 }
 
 void mouse_driver_show() {
-    Machine& m = begin_screen_request();
-    m.mouse().show();
-    m.note_activity();
+    screen_request<show_pointer>();
 }
 
 void mouse_driver_hide() {
-    Machine& m = begin_screen_request();
-    m.mouse().hide();
-    m.note_activity();
+    screen_request<hide_pointer>();
 }
 
 void mouse_driver_status(uint16_t& buttons, uint16_t& x, uint16_t& y) {
-    Machine& m = begin_screen_request();
-    const MouseDriver::Status s = m.mouse().status();
-    buttons = s.buttons;
-    x = s.x;
-    y = s.y;
-    if (m.mouse().status_unchanged())
-        m.note_idle_poll();
-    else
-        m.note_activity();
+    screen_request<mouse_status>(&buttons, &x, &y);
 }
 
 void mouse_driver_text_cursor(uint16_t type, uint16_t screen_mask, uint16_t cursor_mask) {

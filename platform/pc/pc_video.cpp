@@ -15,10 +15,28 @@ uint8_t bios_get_video_mode() {
     return begin_screen_request().video().mode();
 }
 
-void bios_set_cursor(uint8_t page, uint8_t row, uint8_t col) {
-    Machine& m = begin_screen_request();
+namespace {
+
+void set_cursor(Machine& m, uint8_t page, uint8_t row, uint8_t col) {
     m.video().set_cursor(page, row, col);
     m.note_activity();
+}
+
+void write_char_attr(Machine& m, uint8_t ch, uint8_t page, uint8_t attr, uint16_t count) {
+    m.video().write_at_cursor(page, ch, attr, count);
+    m.note_activity();
+}
+
+void scroll(Machine& m, int lines, uint8_t blank_attr, uint8_t top, uint8_t left, uint8_t bottom,
+            uint8_t right) {
+    m.video().scroll(m.video().shown_page(), lines, blank_attr, top, left, bottom, right);
+    m.note_activity();
+}
+
+} // namespace
+
+void bios_set_cursor(uint8_t page, uint8_t row, uint8_t col) {
+    screen_request<set_cursor>(page, row, col);
 }
 
 void bios_get_cursor(uint8_t page, uint8_t& row, uint8_t& col) {
@@ -35,23 +53,17 @@ void bios_select_page(uint8_t page) {
 
 void bios_scroll_up(uint8_t lines, uint8_t blank_attr, uint8_t top, uint8_t left, uint8_t bottom,
                     uint8_t right) {
-    Machine& m = begin_screen_request();
-    m.video().scroll(m.video().shown_page(), lines, blank_attr, top, left, bottom, right);
-    m.note_activity();
+    screen_request<scroll>(int(lines), blank_attr, top, left, bottom, right);
 }
 
 void bios_scroll_down(uint8_t lines, uint8_t blank_attr, uint8_t top, uint8_t left, uint8_t bottom,
                       uint8_t right) {
-    Machine& m = begin_screen_request();
     // 0 lines blanks the rectangle whichever way it scrolls.
-    m.video().scroll(m.video().shown_page(), -int(lines), blank_attr, top, left, bottom, right);
-    m.note_activity();
+    screen_request<scroll>(-int(lines), blank_attr, top, left, bottom, right);
 }
 
 void bios_write_char_attr(uint8_t ch, uint8_t page, uint8_t attr, uint16_t count) {
-    Machine& m = begin_screen_request();
-    m.video().write_at_cursor(page, ch, attr, count);
-    m.note_activity();
+    screen_request<write_char_attr>(ch, page, attr, count);
 }
 
 uint16_t video_memory_word(uint16_t offset) {

@@ -7,7 +7,7 @@ uint8_t Pic8259::read(int offset) {
     return read_isr_ ? in_service_ : requests_;
 }
 
-void Pic8259::write(int offset, uint8_t value) {
+void Pic8259::write_register(int offset, uint8_t value) {
     if (offset == 1) {
         if (init_words_left_ > 0) {
             // ICW2 (vector base), ICW3 (cascade), ICW4 (mode): the BIOS layout stays.

@@ -20,8 +20,19 @@ class Pic8259 {
     // printer lines masked until a driver enables them.
     static constexpr uint8_t boot_mask = 0xB8;
 
-    uint8_t read(int offset);              // offset 0: IRR or ISR (OCW3), 1: the mask
-    void write(int offset, uint8_t value); // offset 0: ICW1, OCW2 (EOI), OCW3; 1: mask or ICWs
+    static constexpr uint8_t non_specific_eoi = 0x20;
+
+    uint8_t read(int offset); // offset 0: IRR or ISR (OCW3), 1: the mask
+    // Offset 0: ICW1, OCW2 (EOI), OCW3; 1: the mask or the ICWs. A handler sends the plain end of
+    // interrupt for every byte: it clears the line of highest priority in service, the lowest
+    // set bit, in one step.
+    void write(int offset, uint8_t value) {
+        if (offset == 0 && value == non_specific_eoi) {
+            in_service_ &= uint8_t(in_service_ - 1);
+            return;
+        }
+        write_register(offset, value);
+    }
 
     // The IRQ lines as devices drive them (for the IRR read-back).
     void set_request(int irq, bool raised) {
@@ -38,6 +49,7 @@ class Pic8259 {
     uint8_t in_service() const { return in_service_; }
 
   private:
+    void write_register(int offset, uint8_t value);
     static constexpr uint8_t bit(int irq) { return uint8_t(1u << (irq & 7)); }
 
     uint8_t mask_ = boot_mask;

@@ -70,7 +70,7 @@ void TextVideo::scroll(int page, int lines, uint8_t blank, int top, int left, in
     touched(page);
 }
 
-void TextVideo::write_at_cursor(int page, uint8_t ch, uint8_t attr, int count) {
+void TextVideo::write_run(int page, uint8_t ch, uint8_t attr, int count) {
     if (!valid_page(page) || count <= 0) return;
     const Page& p = pages_[page];
     if (!on_screen(p.cursor_row, p.cursor_col)) return;
@@ -121,10 +121,6 @@ void TextVideo::set_pointer(const Pointer& pointer) {
         return;
     pointer_ = pointer;
     if (shown_ == 0) ++generation_;
-}
-
-void TextVideo::touched(int page) {
-    if (page == shown_) ++generation_;
 }
 
 } // namespace pc

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace pc {
@@ -55,8 +56,15 @@ class TextVideo {
     void scroll(int page, int lines, uint8_t blank_attr, int top, int left, int bottom, int right);
 
     // 09h: count copies of ch in attr from the page's cursor on, along the rows to the end of the
-    // page at most; the cursor does not move.
-    void write_at_cursor(int page, uint8_t ch, uint8_t attr, int count);
+    // page at most; the cursor does not move. A program writes its text a cell at a time: one
+    // copy is a single store.
+    void write_at_cursor(int page, uint8_t ch, uint8_t attr, int count) {
+        if (count != 1 || !valid_page(page)) return write_run(page, ch, attr, count);
+        Page& p = pages_[page];
+        if (!on_screen(p.cursor_row, p.cursor_col)) return;
+        p.cells[std::size_t(p.cursor_row * cols + p.cursor_col)] = Cell{ch, attr};
+        touched(page);
+    }
 
     // Direct cell access as stored (no pointer), for the console and for tests.
     Cell cell(int page, int row, int col) const;
@@ -69,6 +77,12 @@ class TextVideo {
     Cell shown_cell(int row, int col) const;
 
     void set_pointer(const Pointer& pointer);
+    // The pointer shown or hidden where it stands.
+    void show_pointer(bool shown) {
+        if (pointer_.shown == shown) return;
+        pointer_.shown = shown;
+        if (shown_ == 0) ++generation_;
+    }
     const Pointer& pointer() const { return pointer_; }
 
     uint64_t generation() const { return generation_; }
@@ -85,7 +99,10 @@ class TextVideo {
         return row >= 0 && row < rows && col >= 0 && col < cols;
     }
     Cell with_pointer(int row, int col, Cell stored) const;
-    void touched(int page);
+    void write_run(int page, uint8_t ch, uint8_t attr, int count);
+    void touched(int page) {
+        if (page == shown_) ++generation_;
+    }
 
     std::array<Page, pages> pages_{};
     uint8_t mode_ = 3;

@@ -57,18 +57,12 @@ void Uart8250::attach(Line* line) {
     if (mcr_ != 0) write(uart_reg::modem_control, mcr_);
 }
 
-uint8_t Uart8250::read(int offset) {
+uint8_t Uart8250::read_register(int offset) {
     switch (offset & 7) {
     case uart_reg::data:
         if (lcr_ & lcr_bit::dlab) return uint8_t(divisor_ & 0xFF);
         fetch_received();
-        if (rbr_full_) {
-            rbr_full_ = false;
-            ++bytes_read_;
-            uint8_t byte = rbr_;
-            fetch_received(); // the next byte may come in now that the buffer is free
-            return byte;
-        }
+        if (rbr_full_) return take_received();
         return rbr_;
     case uart_reg::interrupt_enable:
         if (lcr_ & lcr_bit::dlab) return uint8_t(divisor_ >> 8);
@@ -99,7 +93,7 @@ uint8_t Uart8250::read(int offset) {
     }
 }
 
-void Uart8250::write(int offset, uint8_t value) {
+void Uart8250::write_register(int offset, uint8_t value) {
     switch (offset & 7) {
     case uart_reg::data:
         if (lcr_ & lcr_bit::dlab) {
@@ -147,8 +141,7 @@ void Uart8250::write(int offset, uint8_t value) {
     }
 }
 
-void Uart8250::fetch_received() {
-    if (rbr_full_) return;
+void Uart8250::fetch_from_line() {
     if (mcr_ & mcr_bit::loopback) {
         if (!loop_byte_full_) return;
         rbr_ = loop_byte_;
@@ -157,9 +150,8 @@ void Uart8250::fetch_received() {
         return;
     }
     if (line_ == nullptr) return;
-    int byte = line_->peek_received();
+    const int byte = line_->receive();
     if (byte < 0) return;
-    line_->take_received();
     rbr_ = uint8_t(byte);
     rbr_full_ = true;
 }

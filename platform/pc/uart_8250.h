@@ -106,8 +106,27 @@ class Uart8250 {
     void attach(Line* line);
     Line* line() const { return line_; }
 
-    uint8_t read(int offset);
-    void write(int offset, uint8_t value);
+    // A receive handler reads the receive buffer for every byte, and on COM1 and COM2 writes
+    // modem control again with what it holds: both stay inline.
+    uint8_t read(int offset) {
+        if (offset == uart_reg::data && holds_received()) return take_received();
+        return read_register(offset);
+    }
+    void write(int offset, uint8_t value) {
+        // The same modem control again, once the line has been told it: nothing changes.
+        if (offset == uart_reg::modem_control && (value & mcr_bit::all) == mcr_ &&
+            (control_given_ || line_ == nullptr))
+            return;
+        write_register(offset, value);
+    }
+    // A received byte waits to be read from the receive buffer (the divisor latch is not there).
+    bool holds_received() const { return rbr_full_ && !(lcr_ & lcr_bit::dlab); }
+    // Reads it out; the next one comes in from the line at once.
+    uint8_t take_received() {
+        rbr_full_ = false;
+        ++bytes_read_;
+        return refill_after(rbr_);
+    }
 
     // Move bytes: take the next received byte when the receive buffer is free, and hand a
     // waiting transmit byte to the shift register and the line once both are ready. Called at
@@ -138,7 +157,18 @@ class Uart8250 {
     uint16_t divisor() const { return divisor_; }
 
   private:
-    void fetch_received();
+    [[gnu::noinline]] uint8_t read_register(int offset);
+    [[gnu::noinline]] void write_register(int offset, uint8_t value);
+    // Fill the free receive buffer from the loopback or the line.
+    void fetch_received() {
+        if (!rbr_full_) fetch_from_line();
+    }
+    [[gnu::noinline]] void fetch_from_line();
+    // Fills the receive buffer now that it is free; byte comes back, for a read to return.
+    [[gnu::noinline]] uint8_t refill_after(uint8_t byte) {
+        fetch_from_line();
+        return byte;
+    }
     // The shift register's frame ends when its time has come; then THR's byte moves in.
     void run_transmitter(int64_t now_ns);
     // THR's byte to the line (or the loopback receiver); false when that cannot take it yet.
