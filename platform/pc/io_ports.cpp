@@ -30,11 +30,17 @@ struct IoPorts::Impl {
 
 uint8_t IoPorts::in_uart(Uart8250& uart, int offset) {
     const uint8_t value = uart.read(offset);
+    if (offset == uart_reg::line_status) return waiting_line_status(value);
+    machine_.note_activity();
+    return value;
+}
+
+uint8_t IoPorts::waiting_line_status(uint8_t value) {
     // A status read that finds nothing received is how a polling program waits, and so is one
     // that finds the transmitter still holding the last byte: that program waits to send.
-    if (offset == uart_reg::line_status && !(value & lsr_bit::thr_empty))
+    if (!(value & lsr_bit::thr_empty))
         machine_.note_send_wait();
-    else if (offset == uart_reg::line_status && !(value & lsr_bit::data_ready))
+    else if (!(value & lsr_bit::data_ready))
         machine_.note_idle_poll();
     else
         machine_.note_activity();

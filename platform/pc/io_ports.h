@@ -129,6 +129,8 @@ class IoPorts {
     // in() and out() for everything but a UART's common registers with the log off.
     [[gnu::noinline]] uint8_t in_elsewhere(uint16_t port);
     [[gnu::noinline]] uint8_t in_uart(Uart8250& uart, int offset);
+    // A line status that shows the program waiting (nothing received, or THR still full).
+    [[gnu::noinline]] uint8_t waiting_line_status(uint8_t value);
     [[gnu::noinline]] void out_elsewhere(uint16_t port, uint8_t value);
     void deliver_interrupts();
 

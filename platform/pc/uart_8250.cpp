@@ -70,15 +70,10 @@ uint8_t Uart8250::read_register(int offset) {
     case uart_reg::interrupt_id: fetch_received(); return interrupt_identification();
     case uart_reg::line_control: return lcr_;
     case uart_reg::modem_control: return mcr_;
-    case uart_reg::line_status: {
+    case uart_reg::line_status:
         fetch_received();
         if (thr_full_ || shifting_) run_transmitter(clock_());
-        uint8_t lsr = 0;
-        if (rbr_full_) lsr |= lsr_bit::data_ready;
-        if (!thr_full_) lsr |= lsr_bit::thr_empty;
-        if (!thr_full_ && !shifting_) lsr |= lsr_bit::transmitter_empty;
-        return lsr;
-    }
+        return line_status_bits();
     case uart_reg::modem_status: {
         uint8_t inputs = modem_status_now();
         uint8_t changed = inputs ^ last_msr_inputs_;

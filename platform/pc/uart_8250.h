@@ -110,6 +110,10 @@ class Uart8250 {
     // modem control again with what it holds: both stay inline.
     uint8_t read(int offset) {
         if (offset == uart_reg::data && holds_received()) return take_received();
+        if (offset == uart_reg::line_status && transmitter_idle()) {
+            fetch_received();
+            return line_status_bits();
+        }
         return read_register(offset);
     }
     void write(int offset, uint8_t value) {
@@ -157,6 +161,16 @@ class Uart8250 {
     uint16_t divisor() const { return divisor_; }
 
   private:
+    // Nothing in THR or on the wire: the time does not matter to the line status.
+    bool transmitter_idle() const { return !thr_full_ && !shifting_; }
+    // The line status register as the receive buffer and the transmitter stand now.
+    uint8_t line_status_bits() const {
+        uint8_t lsr = 0;
+        if (rbr_full_) lsr |= lsr_bit::data_ready;
+        if (!thr_full_) lsr |= lsr_bit::thr_empty;
+        if (!thr_full_ && !shifting_) lsr |= lsr_bit::transmitter_empty;
+        return lsr;
+    }
     [[gnu::noinline]] uint8_t read_register(int offset);
     [[gnu::noinline]] void write_register(int offset, uint8_t value);
     // Fill the free receive buffer from the loopback or the line.
