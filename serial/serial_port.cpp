@@ -186,8 +186,7 @@ int16_t serial_available() {
 int16_t serial_read() {
     while (!serial_available()) {
     }
-    const SerialPortInfo& port = chosen_port();
-    if (settings.noint) return pc::port_in(uint16_t(port.base + reg_data));
+    if (settings.noint) return pc::port_in(uint16_t(chosen_port().base + reg_data));
     bool was_full = ring_full();
     if (rx_tail >= rx_ring_size) rx_tail = 0;
     uint8_t byte = rx_ring[rx_tail];
@@ -195,7 +194,8 @@ int16_t serial_read() {
     // The handler left the next byte in the UART while the ring was full. Enabling the receive
     // interrupt again raises it anew for that byte, so the handler takes it at the next request,
     // behind the others; reading the UART here instead would race with the handler.
-    if (was_full) pc::port_out(uint16_t(port.base + reg_interrupt_enable), receive_interrupt_only);
+    if (was_full)
+        pc::port_out(uint16_t(chosen_port().base + reg_interrupt_enable), receive_interrupt_only);
     return byte;
 }
 

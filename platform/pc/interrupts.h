@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/pc.h"
+#include "platform/pc/idle_detector.h"
 
 namespace pc {
 
@@ -29,9 +30,9 @@ class Interrupts {
 
     struct Events {
         std::function<void()> end_of_interrupt; // the default of vectors 08h to 0Fh
-        // A hooked handler runs on this vector (for every received byte: a plain call).
-        void (*handler_ran)(void* context, uint8_t vector) = nullptr;
-        void* context = nullptr;
+        // Told that a hooked handler runs (for every received byte, so without a call): a
+        // hardware handler may leave work in the program's memory that it drains by polling.
+        IdleDetector* idle = nullptr;
     };
 
     Interrupts();
@@ -96,7 +97,12 @@ class Interrupts {
         } running{*this, e, table_[vector], vector, hardware_vector(vector)};
         e.running = true;
         if (running.hardware) ++hardware_depth_;
-        if (events_.handler_ran) events_.handler_ran(events_.context, vector);
+        if (events_.idle) {
+            if (running.hardware)
+                events_.idle->hardware_interrupt();
+            else
+                events_.idle->activity();
+        }
         e.handler();
     }
     // Lets go of an entry that no vector holds any more, now or among the kept values.

@@ -21,27 +21,13 @@ constexpr uint8_t tick_vector = 0x1C;
 constexpr size_t max_pending_stderr = 64 * 1024;
 constexpr size_t max_closing_output = 4096;
 
-bool hardware_vector(uint8_t vector) {
-    return vector >= 0x08 && vector <= 0x0F;
-}
-
 } // namespace
 
 struct Machine::Impl {
     Impl(Machine& self, FrontEnd& front_end)
         : front(front_end), console(video, [&self] { self.ring_bell(); }), mouse(video),
-          interrupts(Interrupts::Events{[this] { io.out(0x20, 0x20); }, handler_ran, &self}),
-          io(self), timer(front_end.now_ns()) {}
-
-    // A hardware handler may leave work in the program's memory (a receive ring) that the
-    // program drains without any request but its polls.
-    static void handler_ran(void* machine, uint8_t vector) {
-        Machine& self = *static_cast<Machine*>(machine);
-        if (hardware_vector(vector))
-            self.idle_.hardware_interrupt();
-        else
-            self.idle_.activity();
-    }
+          interrupts(Interrupts::Events{[this] { io.out(0x20, 0x20); }, &self.idle_}), io(self),
+          timer(front_end.now_ns()) {}
 
     FrontEnd& front;
     TextVideo video;
