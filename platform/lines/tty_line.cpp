@@ -21,7 +21,6 @@ namespace pc {
 
 namespace {
 
-constexpr const char* lock_dir = "/var/lock";
 constexpr size_t read_chunk = 4096;
 constexpr size_t send_room = 4096;
 // The kernel sends at the speed the UART paces at, so the device's output queue (TIOCOUTQ) grows
@@ -120,12 +119,12 @@ int open_device(const std::string& path, termios& settings, std::string& error) 
 }
 
 // /dev/ttyUSB0 → LCK..ttyUSB0, /dev/pts/3 → LCK..pts_3; a symbolic link names its device.
-std::string lock_name_for(const std::string& path) {
+std::string lock_name_for(const std::string& lock_dir, const std::string& path) {
     char real[PATH_MAX];
     std::string name = realpath(path.c_str(), real) ? std::string(real) : path;
     if (name.rfind("/dev/", 0) == 0) name = name.substr(5);
     std::replace(name.begin(), name.end(), '/', '_');
-    return std::string(lock_dir) + "/LCK.." + name;
+    return lock_dir + "/LCK.." + name;
 }
 
 // The PID in a UUCP lock file: ten ASCII columns, or the old binary int.
@@ -148,10 +147,11 @@ bool process_alive(long pid) {
 }
 
 // Makes the UUCP lock file; "" and true when the directory is not ours to write.
-bool make_lock_file(const std::string& path, std::string& made, std::string& error) {
+bool make_lock_file(const std::string& lock_dir, const std::string& path, std::string& made,
+                    std::string& error) {
     made.clear();
-    if (access(lock_dir, W_OK) != 0) return true;
-    std::string file = lock_name_for(path);
+    if (access(lock_dir.c_str(), W_OK) != 0) return true;
+    std::string file = lock_name_for(lock_dir, path);
     for (int attempt = 0; attempt < 2; ++attempt) {
         int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
@@ -196,12 +196,13 @@ speed_t TtyLine::speed_for(unsigned baud) {
 }
 
 std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& error,
-                                       std::function<int64_t()> clock) {
+                                       std::function<int64_t()> clock,
+                                       const std::string& lock_dir) {
     termios original{};
     const int fd = open_device(path, original, error);
     if (fd < 0) return nullptr;
     std::string lock_file;
-    if (!make_lock_file(path, lock_file, error)) {
+    if (!make_lock_file(lock_dir, path, lock_file, error)) {
         ::close(fd);
         return nullptr;
     }

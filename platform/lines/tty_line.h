@@ -40,10 +40,14 @@ namespace pc {
 
 class TtyLine : public Line {
   public:
+    static constexpr const char* default_lock_dir = "/var/lock";
+
     // Opens and locks path; nullptr with error naming the device and the reason. clock is the
-    // machine's (nanoseconds); it times the attempts to open a device that went away.
+    // machine's (nanoseconds); it times the attempts to open a device that went away. The UUCP
+    // lock file goes into lock_dir when that is writable (tests give a scratch folder).
     static std::unique_ptr<TtyLine> open(const std::string& path, std::string& error,
-                                         std::function<int64_t()> clock = {});
+                                         std::function<int64_t()> clock = {},
+                                         const std::string& lock_dir = default_lock_dir);
     ~TtyLine() override;
     TtyLine(const TtyLine&) = delete;
     TtyLine& operator=(const TtyLine&) = delete;

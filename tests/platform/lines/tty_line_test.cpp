@@ -26,6 +26,14 @@ namespace {
 constexpr int wait_limit_ms = 5000;
 
 // socat -d -d pty,raw,echo=0 pty,raw,echo=0, and the two device names it reports.
+// The UUCP lock files of these tests go to a folder of their own, never to /var/lock: a test
+// that cuts the cable keeps its lock (the device is still its own) while the pty's number may
+// already serve another test running at the same time.
+const std::string& lock_dir() {
+    static const test_support::ScratchDir dir("navigor-locks");
+    return dir.path();
+}
+
 struct PtyPair {
     test_support::ChildProcess socat{{"socat", "-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0"},
                                      {.working_dir = {},
@@ -94,7 +102,7 @@ TEST(TtyLine, SttyShowsTheFormatAsProgrammed) {
     PtyPair pair;
     NEED_PTYS(pair);
     std::string error;
-    auto line = TtyLine::open(pair.ours, error);
+    auto line = TtyLine::open(pair.ours, error, {}, lock_dir());
     ASSERT_TRUE(line) << error;
     struct Case {
         LineFormat format;
@@ -127,7 +135,7 @@ TEST(TtyLine, BytesFlowBothWays) {
     PtyPair pair;
     NEED_PTYS(pair);
     std::string error;
-    auto line = TtyLine::open(pair.ours, error);
+    auto line = TtyLine::open(pair.ours, error, {}, lock_dir());
     ASSERT_TRUE(line) << error;
     line->set_format({38400, 8, 'N', 2});
     line->set_modem_control(true, true); // a pty has no modem lines; nothing breaks
@@ -154,7 +162,7 @@ TEST(TtyLine, OriginalSettingsComeBackAtTheEnd) {
     std::string before = stty(pair.ours);
     {
         std::string error;
-        auto line = TtyLine::open(pair.ours, error);
+        auto line = TtyLine::open(pair.ours, error, {}, lock_dir());
         ASSERT_TRUE(line) << error;
         line->set_format({300, 7, 'E', 2});
         ASSERT_NE(stty(pair.ours), before);
@@ -168,28 +176,26 @@ TEST(TtyLine, LocksAppearAndGo) {
     std::string error;
     std::string lock_file;
     {
-        auto line = TtyLine::open(pair.ours, error);
+        auto line = TtyLine::open(pair.ours, error, {}, lock_dir());
         ASSERT_TRUE(line) << error;
         lock_file = line->lock_file();
-        auto second = TtyLine::open(pair.ours, error);
+        auto second = TtyLine::open(pair.ours, error, {}, lock_dir());
         EXPECT_FALSE(second);
         EXPECT_NE(error.find(pair.ours), std::string::npos) << error;
         EXPECT_NE(error.find("in use"), std::string::npos) << error;
-        if (access("/var/lock", W_OK) == 0) {
-            ASSERT_FALSE(lock_file.empty());
-            std::ifstream in(lock_file);
-            long pid = 0;
-            in >> pid;
-            EXPECT_EQ(pid, long(getpid()));
-        }
+        ASSERT_FALSE(lock_file.empty());
+        EXPECT_EQ(lock_file.rfind(lock_dir() + "/LCK..", 0), 0u) << lock_file;
+        std::ifstream in(lock_file);
+        long pid = 0;
+        in >> pid;
+        EXPECT_EQ(pid, long(getpid()));
     }
-    if (access("/var/lock", W_OK) != 0) GTEST_SKIP() << "/var/lock is not writable here";
     EXPECT_NE(access(lock_file.c_str(), F_OK), 0); // gone with the line
 
     // A lock file left by a process that has gone is replaced; a live owner keeps the device.
     for (long owner : {999999999L, long(getppid())}) {
         { std::ofstream(lock_file) << "      " << owner << "\n"; }
-        auto line = TtyLine::open(pair.ours, error);
+        auto line = TtyLine::open(pair.ours, error, {}, lock_dir());
         if (owner == 999999999L) {
             EXPECT_TRUE(line) << error;
         } else {
@@ -261,7 +267,8 @@ TEST(TtyLine, ADeviceThatGoesAwayIsLeftAloneAndTakenBackWhenItReturns) {
         NamedPtyPair pair(dir);
         NEED_PTYS(pair);
         std::string error;
-        line = TtyLine::open(pair.ours, error, [&now_ns] { return now_ns; });
+        line = TtyLine::open(
+            pair.ours, error, [&now_ns] { return now_ns; }, lock_dir());
         ASSERT_TRUE(line) << error;
         line->set_format({2400, 7, 'O', 1});
         line->set_modem_control(true, true);
@@ -325,7 +332,7 @@ TEST(TtyLine, ADeviceThatCannotTellItsQueueNeverHoldsTheTransmitter) {
     PtyPair pair;
     NEED_PTYS(pair);
     std::string error;
-    auto line = TtyLine::open(pair.ours, error);
+    auto line = TtyLine::open(pair.ours, error, {}, lock_dir());
     ASSERT_TRUE(line) << error;
     line->set_format({38400, 8, 'N', 2});
     EXPECT_TRUE(line->ready_to_send());
@@ -349,7 +356,7 @@ TEST(TtyLine, ABadDeviceIsNamedWithTheReason) {
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(TtyLine::open(c.path, error));
+        EXPECT_FALSE(TtyLine::open(c.path, error, {}, lock_dir()));
         EXPECT_NE(error.find(c.path), std::string::npos) << error;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
