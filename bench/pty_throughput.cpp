@@ -19,7 +19,6 @@
 // Needs socat, tmux and picocom; says so and does nothing when one is missing.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -39,7 +38,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -54,59 +53,12 @@ constexpr auto pane_poll = std::chrono::milliseconds(5);
 
 // ---- Processes --------------------------------------------------------------------------------
 
-// Starts argv with stdin and stderr on /dev/null and stdout on out_fd (or /dev/null); -1 on
-// failure.
-pid_t spawn(const std::vector<std::string>& argv, int out_fd = -1) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (out_fd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
-int wait_for_exit(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Runs argv to its end; its standard output.
-std::string output_of(const std::vector<std::string>& argv) {
-    int out[2];
-    if (pipe(out) != 0) return "";
-    const pid_t pid = spawn(argv, out[1]);
-    close(out[1]);
-    std::string text;
-    char buffer[8192];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            text.append(buffer, size_t(n));
-        else if (errno != EINTR)
-            break;
-    }
-    close(out[0]);
-    if (pid > 0) wait_for_exit(pid);
-    return text;
-}
-
-bool on_path(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
-    }
-    return false;
+// A short command (tmux's), its standard error discarded; its status and standard output.
+test_support::CommandResult quiet(const std::vector<std::string>& argv) {
+    return test_support::run_command(argv, 10000,
+                                     {.working_dir = {},
+                                      .out = test_support::Output::capture,
+                                      .err = test_support::Output::discard});
 }
 
 // The CPU seconds (user and system) a process has used so far, from /proc.
@@ -138,25 +90,18 @@ long peak_rss_kib(pid_t pid) {
 // Two ptys joined by socat: the bench writes into the first, the program reads the second.
 class PtyPair {
   public:
-    PtyPair(const fs::path& dir, int n) {
-        writer_link_ = dir / ("in-" + std::to_string(n));
-        reader_link_ = dir / ("out-" + std::to_string(n));
-        pid_ = spawn({"socat", "pty,raw,echo=0,link=" + writer_link_.string(),
-                      "pty,raw,echo=0,link=" + reader_link_.string()});
+    PtyPair(const fs::path& dir, int n)
+        : writer_link_(dir / ("in-" + std::to_string(n))),
+          reader_link_(dir / ("out-" + std::to_string(n))) {
         const auto give_up = Clock::now() + ready_timeout;
-        while (pid_ > 0 && !(fs::exists(writer_link_) && fs::exists(reader_link_)) &&
+        while (socat_.running() && !(fs::exists(writer_link_) && fs::exists(reader_link_)) &&
                Clock::now() < give_up)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ~PtyPair() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        wait_for_exit(pid_);
     }
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
-    bool ready() const { return pid_ > 0 && fs::exists(reader_link_); }
+    bool ready() const { return socat_.started() && fs::exists(reader_link_); }
     std::string reader() const { return fs::read_symlink(reader_link_).string(); }
     // The writing end, raw, so the text arrives unchanged.
     int open_writer() const {
@@ -173,7 +118,12 @@ class PtyPair {
   private:
     fs::path writer_link_;
     fs::path reader_link_;
-    pid_t pid_ = -1;
+    // Ended and reaped with the pair.
+    test_support::ChildProcess socat_{{"socat", "pty,raw,echo=0,link=" + writer_link_.string(),
+                                       "pty,raw,echo=0,link=" + reader_link_.string()},
+                                      {.working_dir = {},
+                                       .out = test_support::Output::discard,
+                                       .err = test_support::Output::discard}};
 };
 
 // A private tmux server with one 80 x 25 pane running a command.
@@ -186,14 +136,12 @@ class Pane {
                               "80", "-y", "25"})
             start.push_back(a);
         start.push_back(command);
-        const pid_t pid = spawn(start);
-        started_ = pid > 0 && wait_for_exit(pid) == 0;
+        started_ = quiet(start).status == 0;
     }
     ~Pane() {
         std::vector<std::string> kill = tmux();
         kill.push_back("kill-server");
-        const pid_t pid = spawn(kill);
-        if (pid > 0) wait_for_exit(pid);
+        quiet(kill);
         std::error_code ignored;
         fs::remove(fs::path("/tmp") / ("tmux-" + std::to_string(getuid())) / socket_, ignored);
     }
@@ -204,12 +152,12 @@ class Pane {
     std::string screen() const {
         std::vector<std::string> capture = tmux();
         for (const char* a : {"capture-pane", "-p"}) capture.push_back(a);
-        return output_of(capture);
+        return quiet(capture).out;
     }
     pid_t process() const {
         std::vector<std::string> display = tmux();
         for (const char* a : {"display-message", "-p", "#{pane_pid}"}) display.push_back(a);
-        return pid_t(std::atol(output_of(display).c_str()));
+        return pid_t(std::atol(quiet(display).out.c_str()));
     }
     // Waits until the pane shows text; false at the deadline.
     bool wait_for(const std::string& text, Clock::duration timeout) const {
@@ -372,7 +320,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const char* tool : {"socat", "tmux", "picocom"}) {
-        if (!on_path(tool)) {
+        if (!test_support::program_in_path(tool)) {
             std::printf("bench_pty_throughput: skipped, %s is not installed "
                         "(scripts/install-deps installs it)\n",
                         tool);

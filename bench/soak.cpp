@@ -9,7 +9,6 @@
 // Needs tmux; says so and does nothing when it is missing.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -35,56 +34,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto reply_timeout = std::chrono::seconds(20);
 
-pid_t spawn(const std::vector<std::string>& argv, int out_fd = -1) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (out_fd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, out_fd, STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : -1;
-}
-
-int wait_for_exit(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string output_of(const std::vector<std::string>& argv) {
-    int out[2];
-    if (pipe(out) != 0) return "";
-    const pid_t pid = spawn(argv, out[1]);
-    close(out[1]);
-    std::string text;
-    char buffer[8192];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            text.append(buffer, size_t(n));
-        else if (errno != EINTR)
-            break;
-    }
-    close(out[0]);
-    if (pid > 0) wait_for_exit(pid);
-    return text;
-}
-
-bool on_path(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
-    }
-    return false;
+// A short command (tmux's), its standard error discarded; its status and standard output.
+test_support::CommandResult quiet(const std::vector<std::string>& argv) {
+    return test_support::run_command(argv, 10000,
+                                     {.working_dir = {},
+                                      .out = test_support::Output::capture,
+                                      .err = test_support::Output::discard});
 }
 
 // A field of /proc/PID/status in KiB (VmRSS, VmHWM); -1 when the process is gone.
@@ -100,29 +55,21 @@ long status_kib(pid_t pid, const std::string& field) {
 class Sim {
   public:
     Sim() {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid_ = spawn({ZENTARIUM_SIM_PATH, "--port", "0", "--seed", "1"}, out[1]);
-        close(out[1]);
-        std::string first;
-        char ch = 0;
-        while (read(out[0], &ch, 1) == 1 && ch != '\n') first += ch;
-        close(out[0]);
+        const std::string first = sim_.read_line(10000);
         const size_t colon = first.rfind(':');
         if (first.rfind("listening on ", 0) == 0 && colon != std::string::npos)
             port_ = std::atoi(first.c_str() + colon + 1);
-    }
-    ~Sim() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        wait_for_exit(pid_);
     }
     Sim(const Sim&) = delete;
     Sim& operator=(const Sim&) = delete;
     int port() const { return port_; }
 
   private:
-    pid_t pid_ = -1;
+    // Ended and reaped with the Sim.
+    test_support::ChildProcess sim_{{ZENTARIUM_SIM_PATH, "--port", "0", "--seed", "1"},
+                                    {.working_dir = {},
+                                     .out = test_support::Output::capture,
+                                     .err = test_support::Output::discard}};
     int port_ = 0;
 };
 
@@ -136,14 +83,12 @@ class Pane {
                               "80", "-y", "25"})
             start.push_back(a);
         start.push_back(command);
-        const pid_t pid = spawn(start);
-        started_ = pid > 0 && wait_for_exit(pid) == 0;
+        started_ = quiet(start).status == 0;
     }
     ~Pane() {
         std::vector<std::string> kill = tmux();
         kill.push_back("kill-server");
-        const pid_t pid = spawn(kill);
-        if (pid > 0) wait_for_exit(pid);
+        quiet(kill);
         std::error_code ignored;
         fs::remove(fs::path("/tmp") / ("tmux-" + std::to_string(getuid())) / socket_, ignored);
     }
@@ -155,21 +100,20 @@ class Pane {
         std::vector<std::string> capture = tmux();
         for (const char* a : {"capture-pane", "-p"}) capture.push_back(a);
         std::vector<std::string> rows;
-        std::stringstream text(output_of(capture));
+        std::stringstream text(quiet(capture).out);
         for (std::string row; std::getline(text, row);) rows.push_back(row);
         return rows;
     }
     pid_t process() const {
         std::vector<std::string> display = tmux();
         for (const char* a : {"display-message", "-p", "#{pane_pid}"}) display.push_back(a);
-        return pid_t(std::atol(output_of(display).c_str()));
+        return pid_t(std::atol(quiet(display).out.c_str()));
     }
     void keys(const std::vector<std::string>& keys) const {
         std::vector<std::string> send = tmux();
         send.push_back("send-keys");
         for (const std::string& k : keys) send.push_back(k);
-        const pid_t pid = spawn(send);
-        if (pid > 0) wait_for_exit(pid);
+        quiet(send);
     }
     void text(const std::string& text) const { keys({"-l", text}); }
 
@@ -305,7 +249,7 @@ void leave(const Pane& pane, pid_t pid) {
 
 int main(int argc, char** argv) {
     const double minutes = argc > 1 ? std::atof(argv[1]) : 10;
-    if (!on_path("tmux")) {
+    if (!test_support::program_in_path("tmux")) {
         std::printf("bench_soak: skipped, tmux is not installed (scripts/install-deps installs "
                     "it)\n");
         return 0;
