@@ -11,6 +11,7 @@
 // Usage: bench_game_mode_throughput [game|terminal] [megabytes]   (default: both, 20 MB)
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,16 +64,20 @@ class GameText : public pc::Line {
         if (sent_ < bytes_ && ++at_ == block_.size()) at_ = 0;
         if (++sent_ == bytes_ + last_.size() && at_end_) at_end_();
     }
+    // Hands the UART the rest of the block at a time, as a tty line hands over what it read.
     int receive() override {
+        sent_ += handed_; // the piece handed over last is all taken by now
+        at_ = (at_ + handed_) % block_.size();
+        handed_ = 0;
         if (sent_ + 1 >= bytes_) { // the last of the text, the end, and nothing after it
             const int byte = peek_received();
             if (byte >= 0) take_received();
             return byte;
         }
-        ++sent_;
-        const uint8_t byte = uint8_t(block_[at_]);
-        if (++at_ == block_.size()) at_ = 0;
-        return byte;
+        handed_ = std::min<uint64_t>(block_.size() - at_, bytes_ - 1 - sent_);
+        const auto* piece = reinterpret_cast<const uint8_t*>(block_.data()) + at_;
+        hand_over_block(piece + 1, piece + handed_);
+        return piece[0];
     }
     void send(uint8_t) override {}
 
@@ -84,13 +89,14 @@ class GameText : public pc::Line {
     std::string block_;
     size_t at_ = 0;
     uint64_t sent_ = 0;
+    uint64_t handed_ = 0; // bytes of the block handed over to the UART, the first one returned
 };
 
 // Looks at its (empty) input as seldom as the terminal front end does; never sleeps or draws.
 class QuietFront : public pc::FrontEnd {
   public:
     int64_t now_ns() override { return clock_ns(CLOCK_MONOTONIC); }
-    int requests_per_service() const override { return 64; }
+    int requests_per_service() const override { return 256; }
     void poll_input(pc::Machine&) override {}
     void sleep(pc::Machine&, const pc::WaitSet&) override {}
     void bell() override {}

@@ -5,6 +5,8 @@
 // itself: the requests, the register model, the interrupt delivery and the handler.
 #include <time.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +32,22 @@ class GeneratorLine : public pc::Line {
     explicit GeneratorLine(uint64_t count) : count_(count) {}
     int peek_received() override { return next_ < count_ ? pattern(next_) : -1; }
     void take_received() override { ++next_; }
+    // The next 4 KB at a time, handed over to the UART as a tty line hands over what it read.
+    int receive() override {
+        next_ += handed_;
+        handed_ = std::min<uint64_t>(block_.size(), count_ - next_);
+        if (handed_ == 0) return -1;
+        for (uint64_t i = 0; i < handed_; ++i) block_[i] = pattern(next_ + i);
+        hand_over_block(block_.data() + 1, block_.data() + handed_);
+        return block_[0];
+    }
     void send(uint8_t) override {}
 
   private:
     uint64_t count_;
     uint64_t next_ = 0;
+    uint64_t handed_ = 0;
+    std::array<uint8_t, 4096> block_{};
 };
 
 double seconds(clockid_t clock) {

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int fault_status = 255;
 // A busy batch program looks at the clock once in this many requests: it has no input to miss.
-constexpr int requests_between_looks = 64;
+constexpr int requests_between_looks = 256;
 
 // The program asked for something a batch run does not have; it ends the run as a fault.
 struct NotInBatch : std::runtime_error {

@@ -314,28 +314,31 @@ uint8_t TtyLine::modem_status_inputs() {
 }
 
 void TtyLine::fill() {
-    if (fd_ < 0 || in_pos_ < in_.size()) return; // read only when the last bytes are all taken
+    if (fd_ < 0 || block_left() > 0) return; // read only when the last bytes are all taken
     in_.resize(read_chunk);
-    in_pos_ = 0;
     const ssize_t n = read(fd_, in_.data(), in_.size());
     const int error = errno;
     in_.resize(n > 0 ? size_t(n) : 0);
+    hand_over_block(in_.data(), in_.data() + in_.size());
     // In raw mode without blocking a live device with nothing to give says EAGAIN; 0 is a hang-up.
     if (n == 0 || (n < 0 && device_lost(error))) went_away();
 }
 
 int TtyLine::peek_received() {
     fill();
-    return in_pos_ < in_.size() ? in_[in_pos_] : -1;
+    return block_left() > 0 ? *block_next() : -1;
 }
 
 void TtyLine::take_received() {
-    if (in_pos_ < in_.size()) ++in_pos_;
+    skip_block_byte();
 }
 
 int TtyLine::receive() {
-    if (in_pos_ >= in_.size()) fill();
-    return in_pos_ < in_.size() ? in_[in_pos_++] : -1;
+    fill();
+    if (block_left() == 0) return -1;
+    const uint8_t byte = *block_next();
+    skip_block_byte();
+    return byte;
 }
 
 // A device that went away takes everything, and drops it, so the program never stalls on it.
@@ -368,7 +371,7 @@ void TtyLine::went_away() {
     ::close(fd_); // the flock goes with it; the UUCP lock file stays, the device is still ours
     fd_ = -1;
     in_.clear();
-    in_pos_ = 0;
+    hand_over_block(nullptr, nullptr);
     out_.clear();
     next_reopen_ns_ = clock_() + reopen_every_ns;
     notices_ += "the serial device " + shown_path(path_) + " went away at " + time_of_day() + "\n";
@@ -400,18 +403,18 @@ void TtyLine::service(int64_t now_ns) {
 // A hung-up device is always readable: before the machine sleeps on it, a look at poll's verdict
 // (and a read, which may still find bytes) tells a device that went away from a quiet one.
 void TtyLine::add_wait(WaitSet& wait) {
-    if (fd_ >= 0 && in_pos_ >= in_.size()) {
+    if (fd_ >= 0 && block_left() == 0) {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
             fill();
-            if (fd_ >= 0 && in_pos_ >= in_.size()) went_away();
+            if (fd_ >= 0 && block_left() == 0) went_away();
         }
     }
     if (fd_ < 0) {
         wait.due_at(next_reopen_ns_);
         return;
     }
-    if (in_pos_ >= in_.size()) wait.readable(fd_);
+    if (block_left() == 0) wait.readable(fd_);
     if (!out_.empty()) wait.writable(fd_);
     // A queue the device is working off: look again once enough of it has gone on the wire.
     if (queued_frames_over_ > 0) wait.due_at(now_ns_ + queued_frames_over_ * frame_ns_);

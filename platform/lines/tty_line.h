@@ -99,8 +99,7 @@ class TtyLine : public Line {
     termios original_{};
     termios current_{};
     bool restored_ = false;
-    std::vector<uint8_t> in_;
-    size_t in_pos_ = 0;
+    std::vector<uint8_t> in_; // the last block read; the UART takes its bytes (hand_over_block)
     std::vector<uint8_t> out_;
     // Frames the device's output queue held beyond what may wait there, at the last look.
     int queued_frames_over_ = 0;

@@ -35,6 +35,17 @@ uint8_t IoPorts::in_uart(Uart8250& uart, int offset) {
     return value;
 }
 
+uint8_t IoPorts::in_line_status(Uart8250& uart) {
+    if (!uart.transmitter_idle()) return waiting_line_status(uart.read(uart_reg::line_status));
+    // A status that finds nothing received is how a polling program waits.
+    const uint8_t status = uart.idle_line_status();
+    if (status & lsr_bit::data_ready)
+        machine_.note_activity();
+    else
+        machine_.note_idle_poll();
+    return status;
+}
+
 uint8_t IoPorts::waiting_line_status(uint8_t value) {
     // A status read that finds nothing received is how a polling program waits, and so is one
     // that finds the transmitter still holding the last byte: that program waits to send.
@@ -187,11 +198,13 @@ const std::vector<PortAccess>& IoPorts::log() const {
 
 namespace {
 
-uint8_t in_port(Machine& m, uint16_t port) {
+// A receive handler makes four port requests for every byte: these stay inline in them, so the
+// port's decoding folds away where the port is a constant.
+[[gnu::always_inline]] inline uint8_t in_port(Machine& m, uint16_t port) {
     return m.io().in(port);
 }
 
-void out_port(Machine& m, uint16_t port, uint8_t value) {
+[[gnu::always_inline]] inline void out_port(Machine& m, uint16_t port, uint8_t value) {
     m.io().out(port, value);
 }
 

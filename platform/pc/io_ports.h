@@ -61,18 +61,22 @@ class IoPorts {
     explicit IoPorts(Machine& machine);
     ~IoPorts();
 
-    uint8_t in(uint16_t port) {
+    [[gnu::always_inline]] uint8_t in(uint16_t port) {
         int offset = 0;
         Uart8250* uart = uart_at(port, offset);
         if (uart == nullptr || logging_) return in_elsewhere(port);
-        if (offset == uart_reg::data && uart->holds_received()) {
-            machine_.note_activity();
-            return uart->take_received();
+        if (offset == uart_reg::data) {
+            if (uart->holds_received()) {
+                machine_.note_activity();
+                return uart->take_received();
+            }
+        } else if (offset == uart_reg::line_status) {
+            return in_line_status(*uart);
         }
         return in_uart(*uart, offset);
     }
 
-    void out(uint16_t port, uint8_t value) {
+    [[gnu::always_inline]] void out(uint16_t port, uint8_t value) {
         int offset = 0;
         Uart8250* uart = uart_at(port, offset);
         if (uart == nullptr && port == Pic8259::command_port && !logging_) {
@@ -129,6 +133,8 @@ class IoPorts {
     // in() and out() for everything but a UART's common registers with the log off.
     [[gnu::noinline]] uint8_t in_elsewhere(uint16_t port);
     [[gnu::noinline]] uint8_t in_uart(Uart8250& uart, int offset);
+    // The line status, read for every received byte.
+    [[gnu::noinline]] uint8_t in_line_status(Uart8250& uart);
     // A line status that shows the program waiting (nothing received, or THR still full).
     [[gnu::noinline]] uint8_t waiting_line_status(uint8_t value);
     [[gnu::noinline]] void out_elsewhere(uint16_t port, uint8_t value);

@@ -46,6 +46,12 @@ class Line {
         if (byte >= 0) take_received();
         return byte;
     }
+    // What the UART calls for every received byte: the next byte of the block the line has
+    // handed over (see hand_over_block) without a call, else receive().
+    int take_next() {
+        if (block_next_ != block_end_) return *block_next_++;
+        return receive();
+    }
     // Whether the line can accept a byte now (the transmit holding register empties into it).
     virtual bool ready_to_send() { return true; }
     virtual void send(uint8_t byte) = 0;
@@ -65,6 +71,24 @@ class Line {
     // each ending in LF, given once; the machine puts them on standard error, which the user reads
     // at the end.
     virtual std::string take_notices() { return {}; }
+
+  protected:
+    // A line that reads in blocks hands the UART the unread rest of its block, which stays
+    // valid until the line hands over another (an empty one when it drops what it holds). The
+    // line reads back what is left of it with block_left() and block_next().
+    void hand_over_block(const uint8_t* begin, const uint8_t* end) {
+        block_next_ = begin;
+        block_end_ = end;
+    }
+    size_t block_left() const { return size_t(block_end_ - block_next_); }
+    const uint8_t* block_next() const { return block_next_; }
+    void skip_block_byte() {
+        if (block_next_ != block_end_) ++block_next_;
+    }
+
+  private:
+    const uint8_t* block_next_ = nullptr;
+    const uint8_t* block_end_ = nullptr;
 };
 
 // Builds the line a COM port is wired to from the LINE: value; the clock is the machine's. The

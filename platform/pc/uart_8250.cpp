@@ -136,18 +136,10 @@ void Uart8250::write_register(int offset, uint8_t value) {
     }
 }
 
-void Uart8250::fetch_from_line() {
-    if (mcr_ & mcr_bit::loopback) {
-        if (!loop_byte_full_) return;
-        rbr_ = loop_byte_;
-        loop_byte_full_ = false;
-        rbr_full_ = true;
-        return;
-    }
-    if (line_ == nullptr) return;
-    const int byte = line_->receive();
-    if (byte < 0) return;
-    rbr_ = uint8_t(byte);
+void Uart8250::fetch_elsewhere() {
+    if (!(mcr_ & mcr_bit::loopback) || !loop_byte_full_) return;
+    rbr_ = loop_byte_;
+    loop_byte_full_ = false;
     rbr_full_ = true;
 }
 

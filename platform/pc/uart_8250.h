@@ -127,9 +127,19 @@ class Uart8250 {
     bool holds_received() const { return rbr_full_ && !(lcr_ & lcr_bit::dlab); }
     // Reads it out; the next one comes in from the line at once.
     uint8_t take_received() {
+        const uint8_t byte = rbr_;
         rbr_full_ = false;
         ++bytes_read_;
-        return refill_after(rbr_);
+        fetch_from_line();
+        return byte;
+    }
+    // The line status while nothing waits to be sent (THR and the shift register empty), the
+    // receive buffer filled first when it can be: what a receive handler reads for every byte.
+    bool transmitter_idle() const { return !thr_full_ && !shifting_; }
+    uint8_t idle_line_status() {
+        if (!rbr_full_) fetch_from_line();
+        return rbr_full_ ? lsr_bit::data_ready | lsr_bit::thr_empty | lsr_bit::transmitter_empty
+                         : lsr_bit::thr_empty | lsr_bit::transmitter_empty;
     }
 
     // Move bytes: take the next received byte when the receive buffer is free, and hand a
@@ -161,8 +171,6 @@ class Uart8250 {
     uint16_t divisor() const { return divisor_; }
 
   private:
-    // Nothing in THR or on the wire: the time does not matter to the line status.
-    bool transmitter_idle() const { return !thr_full_ && !shifting_; }
     // The line status register as the receive buffer and the transmitter stand now.
     uint8_t line_status_bits() const {
         uint8_t lsr = 0;
@@ -177,12 +185,16 @@ class Uart8250 {
     void fetch_received() {
         if (!rbr_full_) fetch_from_line();
     }
-    [[gnu::noinline]] void fetch_from_line();
-    // Fills the receive buffer now that it is free; byte comes back, for a read to return.
-    [[gnu::noinline]] uint8_t refill_after(uint8_t byte) {
-        fetch_from_line();
-        return byte;
+    // Fills the free receive buffer: from the line's block without a call in the common case.
+    [[gnu::always_inline]] void fetch_from_line() {
+        if ((mcr_ & mcr_bit::loopback) || line_ == nullptr) return fetch_elsewhere();
+        const int byte = line_->take_next();
+        if (byte < 0) return;
+        rbr_ = uint8_t(byte);
+        rbr_full_ = true;
     }
+    // From the loopback; nothing without a line.
+    [[gnu::noinline]] void fetch_elsewhere();
     // The shift register's frame ends when its time has come; then THR's byte moves in.
     void run_transmitter(int64_t now_ns);
     // THR's byte to the line (or the loopback receiver); false when that cannot take it yet.

@@ -42,7 +42,7 @@ constexpr int64_t frame_ns = 16 * ns_per_ms;
 constexpr int64_t input_check_ns = 1 * ns_per_ms;
 // A busy program looks at the clock, the input and the lines once in this many requests: some
 // microseconds at most, far below anything a user or a line can notice.
-constexpr int requests_between_looks = 64;
+constexpr int requests_between_looks = 256;
 
 constexpr char mouse_reports_on[] = "\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
 constexpr char mouse_reports_off[] = "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
