@@ -77,14 +77,12 @@ const SerialPortInfo& chosen_port() {
     return serial_ports[index];
 }
 
-// Bytes not yet read; 1000 when the head has reached 1000 with the tail still at 0.
+// Bytes not yet read; 1000 when the head has reached 1000 with the tail still at 0. Both run
+// from 0 to 1000 and wrap to 0 only when they move on from 1000 (the head is never 0 behind a
+// tail at 1000), so one difference counts them.
 int ring_unread() {
-    int head = rx_head >= rx_ring_size ? 0 : rx_head;
-    int tail = rx_tail >= rx_ring_size ? 0 : rx_tail;
-    int n = head - tail;
-    if (n < 0) n += rx_ring_size;
-    if (n == 0 && rx_head != rx_tail) n = rx_ring_size;
-    return n;
+    const int n = rx_head - rx_tail;
+    return n < 0 ? n + rx_ring_size : n;
 }
 
 // A store would make the head catch up with the tail and lose the backlog: the byte stays in the

@@ -30,7 +30,7 @@ Interrupts::Interrupts(Events events) : events_(std::move(events)) {
 void Interrupts::hook(InterruptHandler handler, unsigned stack_bytes, uint8_t vector) {
     const Vector entry = entry_vector(next_entry_++);
     Entry& e = entries_[entry];
-    e = Entry{handler, std::max(stack_bytes, min_stack_bytes)};
+    e = Entry{handler, std::max(stack_bytes, min_stack_bytes), entry};
     kept_[vector].push_back(table_[vector]);
     table_[vector] = entry;
     serving_[vector] = &e;

@@ -68,6 +68,7 @@ class Interrupts {
     struct Entry {
         InterruptHandler handler;
         unsigned stack_bytes;
+        Vector value; // what the vector holds while this entry serves it
         bool running = false;
     };
 
@@ -85,20 +86,19 @@ class Interrupts {
         struct Running {
             Interrupts& self;
             Entry& e;
-            Vector entry;
             uint8_t vector;
-            bool hardware;
             ~Running() {
-                if (hardware) --self.hardware_depth_;
+                if (hardware_vector(vector)) --self.hardware_depth_;
                 e.running = false;
                 // Still on the vector it served: the common case, decided by one look.
-                if (self.table_[vector] != entry) self.release_if_unused(entry);
+                if (self.serving_[vector] != &e) self.release_if_unused(e.value);
             }
-        } running{*this, e, table_[vector], vector, hardware_vector(vector)};
+        } running{*this, e, vector};
         e.running = true;
-        if (running.hardware) ++hardware_depth_;
+        const bool hardware = hardware_vector(vector);
+        if (hardware) ++hardware_depth_;
         if (events_.idle) {
-            if (running.hardware)
+            if (hardware)
                 events_.idle->hardware_interrupt();
             else
                 events_.idle->activity();

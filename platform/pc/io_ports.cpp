@@ -29,7 +29,9 @@ struct IoPorts::Impl {
 };
 
 uint8_t IoPorts::in_uart(Uart8250& uart, int offset) {
+    const uint64_t read_before = uart.bytes_read();
     const uint8_t value = uart.read(offset);
+    bytes_moved_ += uart.bytes_read() - read_before;
     if (offset == uart_reg::line_status) return waiting_line_status(value);
     machine_.note_activity();
     return value;
@@ -75,7 +77,7 @@ void IoPorts::out_elsewhere(uint16_t port, uint8_t value) {
     int offset = 0;
     if (Uart8250* uart = uart_at(port, offset)) {
         uart->write(offset, value);
-        if (offset == uart_reg::data && !(uart->line_control() & lcr_bit::dlab)) ++thr_writes_;
+        if (offset == uart_reg::data && !(uart->line_control() & lcr_bit::dlab)) ++bytes_moved_;
         // Writing the interrupt enable register makes the UART raise a waiting condition anew, as
         // drivers use to re-arm an interrupt they left pending.
         if (offset == uart_reg::interrupt_enable && !(uart->line_control() & lcr_bit::dlab))
@@ -86,35 +88,37 @@ void IoPorts::out_elsewhere(uint16_t port, uint8_t value) {
     }
 }
 
-void IoPorts::deliver_interrupts() {
+// One IRQ line's turn in a round of delivery: false when its handler moved nothing, which ends
+// the delivery. A constant line, so its UARTs, bits and vector fold in.
+template <int irq>
+bool IoPorts::deliver_irq(uint64_t& moved, bool& raised) {
     // COM1 and COM3 share IRQ 4, COM2 and COM4 IRQ 3.
-    const auto irq_asserted = [this](int irq) {
-        return irq == 4 ? uarts_[0].interrupt_asserted() || uarts_[2].interrupt_asserted()
-                        : uarts_[1].interrupt_asserted() || uarts_[3].interrupt_asserted();
-    };
-    Interrupts& interrupts = machine_.interrupts();
+    constexpr size_t first = irq == 4 ? 0 : 1;
+    const bool asserted =
+        uarts_[first].interrupt_asserted() || uarts_[first + 2].interrupt_asserted();
+    pic_.set_request(irq, asserted);
+    if (!asserted || !pic_.can_deliver(irq)) return true;
+    if (stalled_[irq] && stalled_at_[irq] == moved) return true;
+    pic_.begin_service(irq);
+    machine_.interrupts().raise(uint8_t(8 + irq));
+    raised = true;
+    // A handler that moved nothing (its ring is full, or nobody hooked the vector) is not entered
+    // again until a byte has been moved some other way: raising it on every request would keep
+    // an idle program from ever looking idle.
+    const uint64_t after = bytes_moved();
+    stalled_[irq] = after == moved;
+    stalled_at_[irq] = moved;
+    moved = after;
+    return !stalled_[irq];
+}
+
+void IoPorts::deliver_interrupts() {
     // Only the handlers move bytes while this runs, so the count is carried along.
     uint64_t moved = bytes_moved();
     for (int round = 0; round < max_interrupts_per_service; ++round) {
         bool raised = false;
-        for (int irq : {3, 4}) { // IRQ 3 has the higher priority
-            const bool asserted = irq_asserted(irq);
-            pic_.set_request(irq, asserted);
-            if (!asserted || !pic_.can_deliver(irq)) continue;
-            if (stalled_[irq] && stalled_at_[irq] == moved) continue;
-            pic_.begin_service(irq);
-            interrupts.raise(uint8_t(8 + irq));
-            raised = true;
-            // A handler that moved nothing (its ring is full, or nobody hooked the vector)
-            // is not entered again until a byte has been moved some other way: raising it on
-            // every request would keep an idle program from ever looking idle.
-            const uint64_t after = bytes_moved();
-            stalled_[irq] = after == moved;
-            stalled_at_[irq] = moved;
-            moved = after;
-            if (stalled_[irq]) return;
-        }
-        if (!raised) return;
+        // IRQ 3 has the higher priority.
+        if (!deliver_irq<3>(moved, raised) || !deliver_irq<4>(moved, raised) || !raised) return;
     }
 }
 

@@ -68,6 +68,7 @@ class IoPorts {
         if (offset == uart_reg::data) {
             if (uart->holds_received()) {
                 machine_.note_activity();
+                ++bytes_moved_;
                 return uart->take_received();
             }
         } else if (offset == uart_reg::line_status) {
@@ -87,7 +88,7 @@ class IoPorts {
             out_elsewhere(port, value);
             return;
         }
-        if (offset == uart_reg::data && !(uart->line_control() & lcr_bit::dlab)) ++thr_writes_;
+        if (offset == uart_reg::data && !(uart->line_control() & lcr_bit::dlab)) ++bytes_moved_;
         machine_.note_activity();
         uart->write(offset, value);
     }
@@ -139,13 +140,12 @@ class IoPorts {
     [[gnu::noinline]] uint8_t waiting_line_status(uint8_t value);
     [[gnu::noinline]] void out_elsewhere(uint16_t port, uint8_t value);
     void deliver_interrupts();
+    template <int irq>
+    bool deliver_irq(uint64_t& moved, bool& raised);
 
     // Bytes read out of any receive buffer or written into any transmit holding register: what
     // tells a handler that did its work from one that did nothing.
-    uint64_t bytes_moved() const {
-        return uarts_[0].bytes_read() + uarts_[1].bytes_read() + uarts_[2].bytes_read() +
-               uarts_[3].bytes_read() + thr_writes_;
-    }
+    uint64_t bytes_moved() const { return bytes_moved_; }
 
     Machine& machine_;
     // The machine's, read when a transmitter has to know the time.
@@ -154,7 +154,7 @@ class IoPorts {
                                    Uart8250(3, clock_)};
     Pic8259 pic_;
     bool logging_ = false;
-    uint64_t thr_writes_ = 0; // bytes written into any transmit holding register
+    uint64_t bytes_moved_ = 0; // see bytes_moved()
     // An IRQ whose handler moved nothing, and how many bytes had been moved when it did.
     std::array<bool, 8> stalled_{};
     std::array<uint64_t, 8> stalled_at_{};

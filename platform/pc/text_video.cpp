@@ -1,6 +1,7 @@
 #include "platform/pc/text_video.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
@@ -55,18 +56,26 @@ void TextVideo::scroll(int page, int lines, uint8_t blank, int top, int left, in
     const int by = shift == 0 ? height : shift;
     auto& cells = pages_[page].cells;
     const int width = right - left + 1;
-    // Walk in the direction that never reads a row already overwritten; a row at a time, since a
-    // scrolling console moves 2000 cells a line.
-    for (int i = 0; i < height; ++i) {
-        const int row = up ? top + i : bottom - i;
-        const int from = up ? row + by : row - by;
-        const bool keeps = up ? from <= bottom : from >= top;
-        Cell* to = &cells[size_t(row * cols + left)];
-        if (keeps)
-            std::copy_n(&cells[size_t(from * cols + left)], width, to);
-        else
-            std::fill_n(to, width, Cell{' ', blank});
+    const int kept = height - by; // rows that move; the others come free
+    // The kept rows move as one block where they fill whole rows of the screen (the console
+    // scrolls 2000 cells a line), else a row at a time in the direction that never reads a row
+    // already overwritten; a game window scrolls for every line it shows.
+    const int first_to = up ? top : top + by;
+    const int first_from = up ? top + by : top;
+    if (width == cols) {
+        std::memmove(&cells[size_t(first_to * cols)], &cells[size_t(first_from * cols)],
+                     size_t(kept * cols) * sizeof(Cell));
+    } else {
+        for (int i = 0; i < kept; ++i) {
+            const int k = up ? i : kept - 1 - i;
+            std::memmove(&cells[size_t((first_to + k) * cols + left)],
+                         &cells[size_t((first_from + k) * cols + left)],
+                         size_t(width) * sizeof(Cell));
+        }
     }
+    const int first_free = up ? top + kept : top;
+    for (int row = first_free; row < first_free + by; ++row)
+        std::fill_n(&cells[size_t(row * cols + left)], width, Cell{' ', blank});
     touched(page);
 }
 

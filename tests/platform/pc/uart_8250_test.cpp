@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/platform/pc/fake_line.h"
 
 using namespace pc;
@@ -88,6 +91,47 @@ TEST_F(UartFixture, NextByteIsTakenOnlyAfterTheReceiveBufferIsRead) {
     EXPECT_EQ(uart.bytes_read(), 3u);
     EXPECT_EQ(uart.read(uart_reg::data), 'C'); // an empty buffer reads its last byte again
     EXPECT_EQ(uart.bytes_read(), 3u);
+}
+
+// A line that reads in blocks hands each one over; the UART takes its bytes without a call and
+// asks the line again only when the block is used up.
+class BlockLine : public Line {
+  public:
+    explicit BlockLine(std::vector<std::string> blocks) : blocks_(std::move(blocks)) {}
+    int peek_received() override { return -1; }
+    void take_received() override {}
+    int receive() override {
+        ++calls;
+        while (next_ < blocks_.size()) {
+            const std::string& b = blocks_[next_++];
+            if (b.empty()) continue; // a read that found nothing
+            const auto* p = reinterpret_cast<const uint8_t*>(b.data());
+            hand_over_block(p + 1, p + b.size());
+            return p[0];
+        }
+        hand_over_block(nullptr, nullptr);
+        return -1;
+    }
+    void send(uint8_t) override {}
+    int calls = 0;
+
+  private:
+    std::vector<std::string> blocks_;
+    size_t next_ = 0;
+};
+
+TEST(Uart8250, TakesBlocksOfReceivedBytesInOrder) {
+    BlockLine line({"abc", "", "d", "efgh"});
+    Uart8250 uart{4, [] { return int64_t{0}; }};
+    uart.attach(&line);
+    std::string got;
+    while (uart.read(uart_reg::line_status) & lsr_bit::data_ready)
+        got.push_back(char(uart.read(uart_reg::data)));
+    EXPECT_EQ(got, "abcdefgh");
+    EXPECT_EQ(uart.bytes_read(), 8u);
+    // Once for each block with bytes (the empty read is passed over inside one), then once after
+    // the last byte and once for the status read that finds nothing: never for a byte of a block.
+    EXPECT_EQ(line.calls, 5);
 }
 
 TEST_F(UartFixture, TransmitHoldingRegisterWaitsForTheLine) {
