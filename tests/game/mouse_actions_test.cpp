@@ -19,6 +19,13 @@ namespace shift = pc::shift_bit;
 constexpr int number_row = 10;
 constexpr const char* number_line = "Warps lead to 472, 40000";
 constexpr int number_col = 20;
+// The number line as the window shows it, two columns in from its margin. (Built up in place: GCC
+// 12 takes a temporary's concatenation here for a read past its end once everything is inlined.)
+std::string shown_number_line() {
+    std::string row(number_col - 2, ' ');
+    row += number_line;
+    return row;
+}
 constexpr int on_472 = 35;
 constexpr int before_472 = 33;
 constexpr int on_a_letter = 22;
@@ -183,7 +190,7 @@ TEST_F(MouseActions, ShiftMiddleAtTheCommandPromptFetchesThePortReport) {
     EXPECT_EQ(h.sent(), "c\rP\r472\rx\r");
     std::vector<std::string> lines = window_lines(h);
     std::vector<std::string> expected = {
-        std::string(number_col - 2, ' ') + number_line,
+        shown_number_line(),
         "SECTOR         SELL                  BUY",
         "------  -------------------     -----------------",
         "            ORE  FOOD   EQU       ORE  FOOD   EQU",
@@ -213,7 +220,7 @@ TEST_F(MouseActions, MiddleScansAndLeavesTheComputerAlsoWhenAlreadyInIt) {
         EXPECT_EQ(h.sent(), c.sent) << c.line;
         std::vector<std::string> lines = window_lines(h);
         std::vector<std::string> expected = {
-            std::string(number_col - 2, ' ') + number_line,
+            shown_number_line(),
             "Scanning: Sector  : 472 in The Void... Beacon: keep out",
             "ZN2 Command?",
         };
