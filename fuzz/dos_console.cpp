@@ -34,36 +34,42 @@ void check_sequence(const ControlSequence& seq) {
     FUZZ_CHECK(seq.final >= 0x40 && seq.final <= 0x7E, "final byte");
 }
 
+// The screen, made once: every input starts from a copy of a fresh one, which is cheaper than
+// building one (a screen is two pages of 2000 cells) and leaves nothing of the input before.
+const TextVideo fresh_video;
+TextVideo video;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    TextVideo video;
+    video = fresh_video;
     int bells = 0;
     pc::Console console(video, [&bells] { ++bells; });
-    AnsiParser twin; // the console's own parser, fed the same bytes, tells what each byte was
+    // The console's own parser tells what each byte was.
+    const AnsiParser& parser = console.parser();
 
     for (size_t i = 0; i < size; ++i) {
         const uint8_t byte = data[i];
         const int row = video.cursor_row(0);
         const int col = video.cursor_col(0);
-        const AnsiParser::Result result = twin.feed(byte);
-        console.put(byte);
+        const AnsiParser::Result result = console.put(byte);
 
         FUZZ_CHECK(video.cursor_row(0) >= 0 && video.cursor_row(0) < TextVideo::rows, "cursor row");
         FUZZ_CHECK(video.cursor_col(0) >= 0 && video.cursor_col(0) < TextVideo::cols, "cursor col");
-        if (result == AnsiParser::Result::sequence) check_sequence(twin.sequence());
-        if (result == AnsiParser::Result::plain && is_glyph(twin.plain_byte())) {
+        if (result == AnsiParser::Result::sequence) check_sequence(parser.sequence());
+        if (result == AnsiParser::Result::plain && is_glyph(parser.plain_byte())) {
             // The last cell of the screen scrolls up with the line feed that follows it.
             const bool scrolled = row == TextVideo::rows - 1 && col == TextVideo::cols - 1;
             const TextVideo::Cell cell = video.cell(0, scrolled ? row - 1 : row, col);
-            FUZZ_CHECK(cell.ch == twin.plain_byte(), "the glyph stands where the cursor was");
+            FUZZ_CHECK(cell.ch == parser.plain_byte(), "the glyph stands where the cursor was");
             FUZZ_CHECK(cell.attr == console.attr(), "in the console's colour");
         }
     }
 
     // A stray or hostile sequence costs a bounded stretch of text, never the rest of the session.
+    AnsiParser rest = parser;
     int fed = 0;
-    while (twin.feed('x') != AnsiParser::Result::plain) {
+    while (rest.feed('x') != AnsiParser::Result::plain) {
         FUZZ_CHECK(++fed <= longest_skip, "text shows again after a bounded skip");
     }
     return 0;

@@ -23,38 +23,17 @@ void AnsiParser::add_param(int value) {
     if (seq_.count <= ControlSequence::max_params) ++seq_.count;
 }
 
+// Each state's reader hands a byte it cannot take to ground() or escape() directly, never back
+// to feed(): a parser that fed itself would be a loop, and a loop invites the compiler to test
+// the byte against every state's constants on every byte.
 AnsiParser::Result AnsiParser::feed(uint8_t byte) {
     switch (state_) {
-    case State::ground:
-        if (byte == esc) {
-            state_ = State::escape;
-            return Result::none;
-        }
-        plain_ = byte;
-        return Result::plain;
-    case State::escape:
-        if (byte == '[') {
-            start_csi();
-            return Result::none;
-        }
-        if (byte == ']' || byte == 'P' || byte == '^' || byte == '_') {
-            state_ = State::string;
-            skipped_ = 0;
-            return Result::none;
-        }
-        if (byte == esc) return Result::none; // ESC ESC: the second one begins the sequence
-        if (byte >= 0x20 && byte <= 0x2F) {
-            state_ = State::escape_intermediate; // such as ESC ( B, a character set choice
-            return Result::none;
-        }
-        state_ = State::ground;
-        // Any other two-byte escape is dropped, unless it is a control character, which acts.
-        if (byte < 0x20) return feed(byte);
-        return Result::none;
+    case State::ground: return ground(byte);
+    case State::escape: return escape(byte);
     case State::escape_intermediate:
         if (byte >= 0x20 && byte <= 0x2F) return Result::none;
         state_ = State::ground;
-        if (byte < 0x20 || byte > 0x7E) return feed(byte);
+        if (byte < 0x20 || byte > 0x7E) return ground(byte);
         return Result::none;
     case State::csi: return csi_byte(byte);
     case State::quote:
@@ -63,7 +42,7 @@ AnsiParser::Result AnsiParser::feed(uint8_t byte) {
         } else if (++quoted_ > max_quoted || ++skipped_ > max_sequence) {
             // A string that never closes would swallow the rest of the session's text.
             state_ = State::ground;
-            return feed(byte);
+            return ground(byte);
         }
         return Result::none;
     case State::string:
@@ -78,8 +57,38 @@ AnsiParser::Result AnsiParser::feed(uint8_t byte) {
         state_ = State::ground;
         if (byte == '\\') return Result::none;
         state_ = State::escape;
-        return feed(byte);
+        return escape(byte);
     }
+    return Result::none;
+}
+
+AnsiParser::Result AnsiParser::ground(uint8_t byte) {
+    if (byte == esc) {
+        state_ = State::escape;
+        return Result::none;
+    }
+    plain_ = byte;
+    return Result::plain;
+}
+
+AnsiParser::Result AnsiParser::escape(uint8_t byte) {
+    if (byte == '[') {
+        start_csi();
+        return Result::none;
+    }
+    if (byte == ']' || byte == 'P' || byte == '^' || byte == '_') {
+        state_ = State::string;
+        skipped_ = 0;
+        return Result::none;
+    }
+    if (byte == esc) return Result::none; // ESC ESC: the second one begins the sequence
+    if (byte >= 0x20 && byte <= 0x2F) {
+        state_ = State::escape_intermediate; // such as ESC ( B, a character set choice
+        return Result::none;
+    }
+    state_ = State::ground;
+    // Any other two-byte escape is dropped, unless it is a control character, which acts.
+    if (byte < 0x20) return ground(byte);
     return Result::none;
 }
 
@@ -87,7 +96,7 @@ AnsiParser::Result AnsiParser::csi_byte(uint8_t byte) {
     // A sequence without end would hide all further output; real ones are a few bytes long.
     if (++skipped_ > max_sequence) {
         state_ = State::ground;
-        return feed(byte);
+        return ground(byte);
     }
     if (byte >= '0' && byte <= '9' && !seen_intermediate_) {
         if (!in_param_) {
@@ -137,7 +146,7 @@ AnsiParser::Result AnsiParser::csi_byte(uint8_t byte) {
     }
     // Anything else cannot stand in a sequence: drop what was read, take the byte afresh.
     state_ = State::ground;
-    return feed(byte);
+    return ground(byte);
 }
 
 } // namespace pc

@@ -47,6 +47,8 @@ class AnsiParser {
     static constexpr int max_string = 4096;
     static constexpr int max_sequence = 1024;
 
+    Result ground(uint8_t byte);
+    Result escape(uint8_t byte);
     Result csi_byte(uint8_t byte);
     void start_csi();
     void add_param(int value);

@@ -42,12 +42,14 @@ void Console::write(const void* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) put(p[i]);
 }
 
-void Console::put(uint8_t byte) {
-    switch (parser_.feed(byte)) {
+AnsiParser::Result Console::put(uint8_t byte) {
+    const AnsiParser::Result result = parser_.feed(byte);
+    switch (result) {
     case AnsiParser::Result::plain: teletype(parser_.plain_byte()); break;
     case AnsiParser::Result::sequence: apply(parser_.sequence()); break;
     case AnsiParser::Result::none: break;
     }
+    return result;
 }
 
 void Console::teletype(uint8_t byte) {

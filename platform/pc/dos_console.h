@@ -20,9 +20,12 @@ class Console {
     Console(TextVideo& video, std::function<void()> bell);
 
     void write(const void* bytes, size_t count);
-    void put(uint8_t byte);
+    // Writes one byte and tells what it was to the escape parser (parser() holds the plain byte
+    // or the sequence).
+    AnsiParser::Result put(uint8_t byte);
 
     uint8_t attr() const;
+    const AnsiParser& parser() const { return parser_; }
 
   private:
     struct Sgr {
