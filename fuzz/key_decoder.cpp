@@ -35,6 +35,12 @@ void settle(KeyDecoder& decoder, int64_t now, std::vector<InputEvent>& out) {
     FUZZ_CHECK(decoder.flush_due_ns() == KeyDecoder::never, "nothing held after the delays");
 }
 
+// The events of each way of feeding, kept from input to input for their storage only: each
+// input clears them before it starts.
+std::vector<InputEvent> events;
+std::vector<InputEvent> from_whole;
+std::vector<InputEvent> from_single;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // As a terminal delivers them: pieces, with pauses, flushed when the decoder says.
     {
         KeyDecoder decoder;
-        std::vector<InputEvent> events;
+        events.clear();
         int64_t now = 0;
         for (size_t at = 0; at < count;) {
             const size_t n = splits.piece(count - at, 16);
@@ -62,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // All at once and one byte at a time, at the same instant: the same events.
     KeyDecoder whole;
     KeyDecoder single;
-    std::vector<InputEvent> from_whole;
-    std::vector<InputEvent> from_single;
+    from_whole.clear();
+    from_single.clear();
     whole.feed(bytes, count, 0, from_whole);
     for (size_t i = 0; i < count; ++i) single.feed(bytes[i], 0, from_single);
     settle(whole, 0, from_whole);

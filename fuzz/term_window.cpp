@@ -3,10 +3,10 @@
 // where the next character wraps), the hardware cursor follows it, and nothing outside the
 // window's text rows changes: not the frame, not the column beyond it or the row below it, not
 // the blank margin, and not the map window's cells while the map window is open.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "common/map_state.h"
 #include "console/capture.h"
@@ -43,23 +43,35 @@ bool writable(int row, int col, bool map_open) {
     return !(map_open && in_map_window(row, col));
 }
 
-} // namespace
+// A cell the text must leave alone, as the window's start drew it; the margin must stay blank.
+struct Kept {
+    int row;
+    int col;
+    pc::TextVideo::Cell was;
+    bool margin;
+};
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    machine = std::make_unique<pc::Machine>(front);
-    return 0;
-}
+// Game mode's screen as the BBS's text finds it, with the map window shut or open: drawn once
+// through the program's own calls, then copied back before every input (the screen, the window's
+// cursor and geometry), which leaves nothing of the input before.
+struct Start {
+    pc::TextVideo screen;
+    TermWindow window;
+    std::vector<Kept> kept;
+};
+Start starts[2];
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const bool map_open = data[0] & 1;
-    pc::TextVideo& video = machine->video();
-
-    set_video_mode(3);
+void set_globals(bool map_open) {
     capturing = 0;
     save_file = -1;
     term_last_char = 0;
     map_window_open = map_open ? -1 : 0;
+}
+
+Start draw_start(bool map_open) {
+    pc::TextVideo& video = machine->video();
+    set_video_mode(3);
+    set_globals(map_open);
     text_attr = frame_attr;
     draw_frame(0, 0, 23, 78);
     if (map_open) {
@@ -67,10 +79,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (int16_t col = 57; col < 80; ++col) put_char_at(0, row, col, uint8_t('M'));
         term_goto(20, first_text_col);
     }
+    Start start{video, term_window, {}};
+    for (int row = 0; row < pc::TextVideo::rows; ++row) {
+        for (int col = 0; col < pc::TextVideo::cols; ++col) {
+            const bool margin = col == margin_col && writable(row, col, map_open);
+            if (margin || !writable(row, col, map_open))
+                start.kept.push_back({row, col, video.cell(0, row, col), margin});
+        }
+    }
+    return start;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    machine = std::make_unique<pc::Machine>(front);
+    starts[0] = draw_start(false);
+    starts[1] = draw_start(true);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const bool map_open = data[0] & 1;
+    const Start& start = starts[map_open];
+    pc::TextVideo& video = machine->video();
+    video = start.screen;
+    term_window = start.window;
+    set_globals(map_open);
     text_attr = remote_attr;
-    std::array<pc::TextVideo::Cell, 25 * 80> before;
-    for (int row = 0; row < 25; ++row)
-        for (int col = 0; col < 80; ++col) before[size_t(row * 80 + col)] = video.cell(0, row, col);
 
     try {
         for (size_t i = 1; i < size; ++i) {
@@ -85,16 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(false, "term_putc never waits");
     }
 
-    for (int row = 0; row < 25; ++row) {
-        for (int col = 0; col < 80; ++col) {
-            const pc::TextVideo::Cell now = video.cell(0, row, col);
-            const pc::TextVideo::Cell& was = before[size_t(row * 80 + col)];
-            if (col == margin_col && writable(row, col, map_open)) {
-                FUZZ_CHECK(now.ch == ' ', "the margin stays blank");
-            } else if (!writable(row, col, map_open)) {
-                FUZZ_CHECK(now.ch == was.ch && now.attr == was.attr,
-                           "nothing outside the window's text changes");
-            }
+    // Only the cells outside the window's text need looking at: the rest may hold anything.
+    for (const Kept& k : start.kept) {
+        const pc::TextVideo::Cell now = video.cell(0, k.row, k.col);
+        if (k.margin) {
+            FUZZ_CHECK(now.ch == ' ', "the margin stays blank");
+        } else {
+            FUZZ_CHECK(now.ch == k.was.ch && now.attr == k.was.attr,
+                       "nothing outside the window's text changes");
         }
     }
     return 0;
