@@ -128,6 +128,46 @@ TEST(DosConsole, AnUnclosedStringDoesNotSwallowTheSession) {
     EXPECT_NE(all.find("after"), std::string::npos);
 }
 
+// What put() says of each byte: p plain, s a complete sequence, . taken into (or dropped with) one.
+TEST(DosConsole, PutTellsWhatEachByteWas) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::string results;
+    } cases[] = {
+        {"text and a sequence", "a\x1b[31mb", "p....sp"},
+        {"a control byte breaks a sequence and is read again", "\x1b[3\r", "...p"},
+        {"an ESC breaks a sequence and begins the next", "\x1b[3\x1b[m", ".....s"},
+        {"a control byte after an intermediate acts", "\x1b(\n", "..p"},
+        {"ESC then a control byte: the byte acts", "\x1b\n", ".p"},
+        {"ESC other than backslash in a string begins an escape", "\x1b]0\x1b[Hx", ".....sp"},
+        {"a string ended by BEL", "\x1b]t\x07x", "....p"},
+    };
+    for (const auto& c : cases) {
+        pc::TextVideo video;
+        pc::Console console(video, [] {});
+        std::string results;
+        for (const char ch : c.input) {
+            const pc::AnsiParser::Result r = console.put(uint8_t(ch));
+            results += r == pc::AnsiParser::Result::plain      ? 'p'
+                       : r == pc::AnsiParser::Result::sequence ? 's'
+                                                               : '.';
+            if (r == pc::AnsiParser::Result::plain) {
+                EXPECT_EQ(console.parser().plain_byte(), uint8_t(ch)) << c.name;
+            }
+        }
+        EXPECT_EQ(results, c.results) << c.name;
+    }
+    pc::TextVideo video;
+    pc::Console console(video, [] {});
+    for (const char ch : std::string("\x1b[?5;12H")) console.put(uint8_t(ch));
+    const pc::ControlSequence& seq = console.parser().sequence();
+    EXPECT_EQ(seq.final, 'H');
+    EXPECT_EQ(seq.marker, '?');
+    EXPECT_EQ(seq.count, 2);
+    EXPECT_EQ(seq.param(1, 0), 12);
+}
+
 TEST(DosConsole, SplitAcrossWritesAndSharingTheBiosCursor) {
     pc::Headless h;
     h.run([] {
