@@ -3,6 +3,7 @@
 // where the next character wraps), the hardware cursor follows it, and nothing outside the
 // window's text rows changes: not the frame, not the column beyond it or the row below it, not
 // the blank margin, and not the map window's cells while the map window is open.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -43,11 +44,12 @@ bool writable(int row, int col, bool map_open) {
     return !(map_open && in_map_window(row, col));
 }
 
-// A cell the text must leave alone, as the window's start drew it; the margin must stay blank.
+// A run of cells in a row that the text must leave alone (as the window's start drew them), or
+// the margin's cell, which must stay blank.
 struct Kept {
     int row;
-    int col;
-    pc::TextVideo::Cell was;
+    int from_col;
+    int to_col;
     bool margin;
 };
 
@@ -58,6 +60,7 @@ struct Start {
     pc::TextVideo screen;
     TermWindow window;
     std::vector<Kept> kept;
+    std::array<pc::TextVideo::Cell, pc::TextVideo::rows * pc::TextVideo::cols> cells;
 };
 Start starts[2];
 
@@ -79,12 +82,20 @@ Start draw_start(bool map_open) {
             for (int16_t col = 57; col < 80; ++col) put_char_at(0, row, col, uint8_t('M'));
         term_goto(20, first_text_col);
     }
-    Start start{video, term_window, {}};
+    Start start{video, term_window, {}, {}};
     for (int row = 0; row < pc::TextVideo::rows; ++row) {
         for (int col = 0; col < pc::TextVideo::cols; ++col) {
+            start.cells[size_t(row * pc::TextVideo::cols + col)] = video.cell(0, row, col);
             const bool margin = col == margin_col && writable(row, col, map_open);
-            if (margin || !writable(row, col, map_open))
-                start.kept.push_back({row, col, video.cell(0, row, col), margin});
+            if (margin) {
+                start.kept.push_back({row, col, col, true});
+            } else if (!writable(row, col, map_open)) {
+                Kept* last = start.kept.empty() ? nullptr : &start.kept.back();
+                if (last && !last->margin && last->row == row && last->to_col == col - 1)
+                    last->to_col = col;
+                else
+                    start.kept.push_back({row, col, col, false});
+            }
         }
     }
     return start;
@@ -124,11 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Only the cells outside the window's text need looking at: the rest may hold anything.
     for (const Kept& k : start.kept) {
-        const pc::TextVideo::Cell now = video.cell(0, k.row, k.col);
         if (k.margin) {
-            FUZZ_CHECK(now.ch == ' ', "the margin stays blank");
-        } else {
-            FUZZ_CHECK(now.ch == k.was.ch && now.attr == k.was.attr,
+            FUZZ_CHECK(video.cell(0, k.row, k.from_col).ch == ' ', "the margin stays blank");
+            continue;
+        }
+        const pc::TextVideo::Cell* was = &start.cells[size_t(k.row * pc::TextVideo::cols)];
+        for (int col = k.from_col; col <= k.to_col; ++col) {
+            const pc::TextVideo::Cell now = video.cell(0, k.row, col);
+            FUZZ_CHECK(now.ch == was[col].ch && now.attr == was[col].attr,
                        "nothing outside the window's text changes");
         }
     }
