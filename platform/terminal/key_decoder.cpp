@@ -156,15 +156,12 @@ uint16_t plain_keystroke(uint8_t byte) {
 // What a byte types when it stands alone: below 80h as the terminal sends it, from 80h on the
 // code page 437 character as the keyboard BIOS gives it. Worked out once, since finding a
 // character's scan code searches the keyboard's table.
-uint16_t typed_keystroke(uint8_t byte) {
-    static const std::array<uint16_t, 256> table = [] {
-        std::array<uint16_t, 256> t{};
-        for (int b = 0; b < 256; ++b)
-            t[size_t(b)] = b < 0x80 ? plain_keystroke(uint8_t(b)) : ks::of(char(b));
-        return t;
-    }();
-    return table[byte];
-}
+const std::array<uint16_t, 256> typed_keystrokes = [] {
+    std::array<uint16_t, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[size_t(b)] = b < 0x80 ? plain_keystroke(uint8_t(b)) : ks::of(char(b));
+    return t;
+}();
 
 bool alt_key(uint8_t byte, uint16_t& keystroke) {
     const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
@@ -270,7 +267,7 @@ void KeyDecoder::ground(uint8_t byte, int64_t now_ns, std::vector<InputEvent>& o
         have_ = 1;
         need_ = need;
     } else {
-        out.push_back(key_event(typed_keystroke(byte)));
+        out.push_back(key_event(typed_keystrokes[byte]));
     }
 }
 
@@ -395,7 +392,7 @@ void KeyDecoder::in_utf8(uint8_t byte, int64_t now_ns, std::vector<InputEvent>& 
     if (scalar < least[need_] || scalar > 0x10FFFF) return; // overlong or out of range
     const int code = cp437_from_unicode(scalar);
     // Only the upper half is typed this way; the glyphs of control codes stand for no key.
-    if (code >= 0x80) out.push_back(key_event(typed_keystroke(uint8_t(code))));
+    if (code >= 0x80) out.push_back(key_event(typed_keystrokes[uint8_t(code)]));
 }
 
 namespace {
