@@ -3,10 +3,10 @@
 // where the next character wraps), the hardware cursor follows it, and nothing outside the
 // window's text rows changes: not the frame, not the column beyond it or the row below it, not
 // the blank margin, and not the map window's cells while the map window is open.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "common/map_state.h"
@@ -44,7 +44,7 @@ bool writable(int row, int col, bool map_open) {
     return !(map_open && in_map_window(row, col));
 }
 
-// A run of cells in a row that the text must leave alone (as the window's start drew them), or
+// A run of cells in a row that the text must leave alone (as the start's screen holds them), or
 // the margin's cell, which must stay blank.
 struct Kept {
     int row;
@@ -60,7 +60,6 @@ struct Start {
     pc::TextVideo screen;
     TermWindow window;
     std::vector<Kept> kept;
-    std::array<pc::TextVideo::Cell, pc::TextVideo::rows * pc::TextVideo::cols> cells;
 };
 Start starts[2];
 
@@ -82,10 +81,9 @@ Start draw_start(bool map_open) {
             for (int16_t col = 57; col < 80; ++col) put_char_at(0, row, col, uint8_t('M'));
         term_goto(20, first_text_col);
     }
-    Start start{video, term_window, {}, {}};
+    Start start{video, term_window, {}};
     for (int row = 0; row < pc::TextVideo::rows; ++row) {
         for (int col = 0; col < pc::TextVideo::cols; ++col) {
-            start.cells[size_t(row * pc::TextVideo::cols + col)] = video.cell(0, row, col);
             const bool margin = col == margin_col && writable(row, col, map_open);
             if (margin) {
                 start.kept.push_back({row, col, col, true});
@@ -135,14 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // Only the cells outside the window's text need looking at: the rest may hold anything.
     for (const Kept& k : start.kept) {
+        const std::span<const pc::TextVideo::Cell> now = video.row_cells(0, k.row);
         if (k.margin) {
-            FUZZ_CHECK(video.cell(0, k.row, k.from_col).ch == ' ', "the margin stays blank");
+            FUZZ_CHECK(now[size_t(k.from_col)].ch == ' ', "the margin stays blank");
             continue;
         }
-        const pc::TextVideo::Cell* was = &start.cells[size_t(k.row * pc::TextVideo::cols)];
-        for (int col = k.from_col; col <= k.to_col; ++col) {
-            const pc::TextVideo::Cell now = video.cell(0, k.row, col);
-            FUZZ_CHECK(now.ch == was[col].ch && now.attr == was[col].attr,
+        const std::span<const pc::TextVideo::Cell> was = start.screen.row_cells(0, k.row);
+        for (size_t col = size_t(k.from_col); col <= size_t(k.to_col); ++col) {
+            FUZZ_CHECK(now[col].ch == was[col].ch && now[col].attr == was[col].attr,
                        "nothing outside the window's text changes");
         }
     }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace pc {
 
@@ -69,6 +70,11 @@ class TextVideo {
     // Direct cell access as stored (no pointer), for the console and for tests.
     Cell cell(int page, int row, int col) const;
     void put(int page, int row, int col, Cell cell);
+    // A whole row as stored (no pointer), for checks that compare rows; empty off the screen.
+    std::span<const Cell> row_cells(int page, int row) const {
+        if (!valid_page(page) || row < 0 || row >= rows) return {};
+        return {&pages_[page].cells[std::size_t(row * cols)], std::size_t(cols)};
+    }
 
     // Page 0's memory word at a byte offset (row * 160 + col * 2), the pointer drawn in. Offsets
     // beyond the page read as a blank in attribute 7, like the memory of unused pages.

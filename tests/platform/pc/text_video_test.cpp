@@ -1,6 +1,7 @@
 // The video BIOS requests on the two text pages, through the program's requests.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "platform/headless/headless.h"
@@ -118,6 +119,22 @@ TEST(TextVideo, EachPageHasItsOwnCursor) {
     EXPECT_EQ(c1, 3);
     EXPECT_EQ(h.cell(1, 2, 3).ch, 'q');
     EXPECT_EQ(h.cell(0, 10, 20).ch, ' ');
+}
+
+TEST(TextVideo, RowCellsAreTheStoredRowAndEmptyOffTheScreen) {
+    pc::TextVideo video;
+    video.put(1, 24, 0, {'a', 3});
+    video.put(1, 24, 79, {'z', 4});
+    const std::span<const pc::TextVideo::Cell> row = video.row_cells(1, 24);
+    ASSERT_EQ(row.size(), 80u);
+    EXPECT_EQ(row[0].ch, 'a');
+    EXPECT_EQ(row[0].attr, 3);
+    EXPECT_EQ(row[79].ch, 'z');
+    EXPECT_EQ(row[1].ch, ' ');
+    EXPECT_EQ(video.row_cells(0, 24)[0].ch, ' ') << "each page has its own rows";
+    EXPECT_TRUE(video.row_cells(0, 25).empty());
+    EXPECT_TRUE(video.row_cells(0, -1).empty());
+    EXPECT_TRUE(video.row_cells(2, 0).empty());
 }
 
 TEST(TextVideo, PageZeroMemoryWord) {
