@@ -48,14 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The console's own parser tells what each byte was.
     const AnsiParser& parser = console.parser();
 
+    // Where the cursor stood before each byte: where the byte before left it.
+    int row = video.cursor_row(0);
+    int col = video.cursor_col(0);
     for (size_t i = 0; i < size; ++i) {
         const uint8_t byte = data[i];
-        const int row = video.cursor_row(0);
-        const int col = video.cursor_col(0);
         const AnsiParser::Result result = console.put(byte);
+        const int row_after = video.cursor_row(0);
+        const int col_after = video.cursor_col(0);
 
-        FUZZ_CHECK(video.cursor_row(0) >= 0 && video.cursor_row(0) < TextVideo::rows, "cursor row");
-        FUZZ_CHECK(video.cursor_col(0) >= 0 && video.cursor_col(0) < TextVideo::cols, "cursor col");
+        FUZZ_CHECK(row_after >= 0 && row_after < TextVideo::rows, "cursor row");
+        FUZZ_CHECK(col_after >= 0 && col_after < TextVideo::cols, "cursor col");
         if (result == AnsiParser::Result::sequence) check_sequence(parser.sequence());
         if (result == AnsiParser::Result::plain && is_glyph(parser.plain_byte())) {
             // The last cell of the screen scrolls up with the line feed that follows it.
@@ -64,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(cell.ch == parser.plain_byte(), "the glyph stands where the cursor was");
             FUZZ_CHECK(cell.attr == console.attr(), "in the console's colour");
         }
+        row = row_after;
+        col = col_after;
     }
 
     // A stray or hostile sequence costs a bounded stretch of text, never the rest of the session.
