@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "fuzz/support/check.h"
 #include "sim/caller.h"
@@ -31,7 +32,7 @@ struct BoardStream {
     int negotiations = 0;
     size_t text_bytes = 0;
 
-    void read(const std::string& wire) {
+    void read(std::string_view wire) {
         for (const char ch : wire) {
             const auto byte = static_cast<uint8_t>(ch);
             switch (state) {
@@ -79,19 +80,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     sim::Caller caller(*universe, seed, telnet);
     BoardStream board;
-    board.read(caller.take_output());
+    board.read(caller.output());
+    caller.clear_output();
     const int opening = board.negotiations;
 
     for (size_t i = 0; i < count; ++i) {
         const bool gone = caller.hung_up();
         const size_t text_before = board.text_bytes;
         caller.receive(typed[i]);
-        const std::string wire = caller.take_output();
+        // Read in place and dropped: the caller keeps its buffer for the next answer.
+        const std::string_view wire = caller.output();
         if (!telnet) {
             FUZZ_CHECK(!gone || wire.empty(), "nothing after goodbye");
+            caller.clear_output();
             continue;
         }
         board.read(wire);
+        caller.clear_output();
         FUZZ_CHECK(!gone || board.text_bytes == text_before, "no text after goodbye");
     }
     if (telnet) {

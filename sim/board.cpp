@@ -43,33 +43,52 @@ constexpr std::array<MenuItem, 3> menu_items{{
     {"[G] Goodbye"},
 }};
 
+// The welcome screen and the menu are the same for every caller and every visit: made once.
+const std::string& welcome_screen() {
+    static const std::string screen = [] {
+        Dialog draft;
+        draft.line(std::string(reset) + "\x1b[2J\x1b[H");
+        draft.line(box_edge(dtl, dtr));
+        draft.line(box_line(title_colour, "T H E   S T A R P O R T   B B S"));
+        draft.line(box_line(text_colour, ""));
+        draft.line(box_line(text_colour, "A node on the long-haul trade net"));
+        draft.line(box_line(text_colour, "Sysop: the harbour master"));
+        draft.line(box_edge(dbl, dbr));
+        const std::string bands = repeat(shade_light, 12) + repeat(shade_medium, 12) +
+                                  repeat(shade_dark, 12) + repeat(block, 14);
+        draft.line(std::string("\x1b[0;35m") + "  " + bands + reset);
+        draft.line();
+        return draft.take_output();
+    }();
+    return screen;
+}
+
+const std::string& menu_screen() {
+    static const std::string screen = [] {
+        Dialog draft;
+        draft.line();
+        draft.line(box_edge(dtl, dtr));
+        draft.line(box_line(title_colour, "Main menu"));
+        for (const MenuItem& item : menu_items) draft.line(box_line(key_colour, item.text));
+        draft.line(box_edge(dbl, dbr));
+        draft.line();
+        return draft.take_output();
+    }();
+    return screen;
+}
+
 } // namespace
 
 Board::Board(Dialog& dialog, const Universe& universe, std::uint64_t seed)
     : io_(dialog), universe_(universe), seed_(seed) {}
 
 void Board::welcome() {
-    io_.line(std::string(reset) + "\x1b[2J\x1b[H");
-    io_.line(box_edge(dtl, dtr));
-    io_.line(box_line(title_colour, "T H E   S T A R P O R T   B B S"));
-    io_.line(box_line(text_colour, ""));
-    io_.line(box_line(text_colour, "A node on the long-haul trade net"));
-    io_.line(box_line(text_colour, "Sysop: the harbour master"));
-    io_.line(box_edge(dbl, dbr));
-    const std::string bands = repeat(shade_light, 12) + repeat(shade_medium, 12) +
-                              repeat(shade_dark, 12) + repeat(block, 14);
-    io_.line(std::string("\x1b[0;35m") + "  " + bands + reset);
-    io_.line();
+    io_.text(welcome_screen());
     menu();
 }
 
 void Board::menu() {
-    io_.line();
-    io_.line(box_edge(dtl, dtr));
-    io_.line(box_line(title_colour, "Main menu"));
-    for (const MenuItem& item : menu_items) io_.line(box_line(key_colour, item.text));
-    io_.line(box_edge(dbl, dbr));
-    io_.line();
+    io_.text(menu_screen());
     io_.ask_key("Your choice? ", [this](char key) { on_choice(key); });
 }
 

@@ -16,7 +16,9 @@ void Caller::receive(unsigned char byte) {
 }
 
 void Caller::collect() {
-    telnet_.encode(dialog_.take_output(), wire_);
+    if (dialog_.output().empty()) return;
+    telnet_.encode(dialog_.output(), wire_);
+    dialog_.clear_output();
 }
 
 } // namespace sim

@@ -56,14 +56,14 @@ void Game::on_computer(char key) {
 
 void Game::port_report(std::optional<long> number) {
     io_.line();
-    const bool known = number && universe_.exists(static_cast<int>(*number)) &&
-                       universe_.sector(static_cast<int>(*number)).port.port_class >= 0;
+    const bool known = number && universe().exists(static_cast<int>(*number)) &&
+                       universe().sector(static_cast<int>(*number)).port.port_class >= 0;
     if (!known) {
         io_.line("I have no information about that port.");
         computer_prompt();
         return;
     }
-    const Port& port = universe_.sector(static_cast<int>(*number)).port;
+    const Port& port = universe().sector(static_cast<int>(*number)).port;
     io_.line("Commerce report for " + port.name + ", sector " + std::to_string(*number) + ":");
     if (port.port_class == 0) {
         io_.line("Cargo of every kind for sale, at the harbour's own prices.");
@@ -81,13 +81,13 @@ void Game::port_report(std::optional<long> number) {
 void Game::scan_sector(std::optional<long> number) {
     io_.line();
     const int target =
-        number && *number <= universe_.sector_count() ? static_cast<int>(*number) : 0;
-    if (target == 0 || (target != ship_.sector && !universe_.adjacent(ship_.sector, target))) {
+        number && *number <= universe().sector_count() ? static_cast<int>(*number) : 0;
+    if (target == 0 || (target != ship_.sector && !universe().adjacent(ship_.sector, target))) {
         io_.line("You can only scan your own sector and its neighbours.");
         computer_prompt();
         return;
     }
-    const Sector& sector = universe_.sector(target);
+    const Sector& sector = universe().sector(target);
     io_.line("Sector  : " + std::to_string(target) + " in " + sector.region + ".");
     io_.line(port_line(sector.port));
     io_.line();
@@ -98,7 +98,7 @@ void Game::scan_sector(std::optional<long> number) {
     io_.line(sector.fighters > 0 ? "   " + std::to_string(sector.fighters) + " fighters"
                                  : "   None");
     io_.line();
-    io_.line(warps_line(universe_, target));
+    io_.line(warps_line(universe(), target));
     computer_prompt();
 }
 

@@ -44,6 +44,10 @@ class Dialog {
 
     void feed(unsigned char byte);
     std::string take_output() { return std::exchange(output_, {}); }
+    // The same text left in place, for a reader that copies it on and then drops it (the
+    // buffer is kept for the next answer).
+    std::string_view output() const { return output_; }
+    void clear_output() { output_.clear(); }
 
     // The caller is to be disconnected once the output has gone out.
     void hang_up() {

@@ -56,8 +56,14 @@ std::string warps_line(const Universe& universe, int number) {
     return text;
 }
 
-Game::Game(Dialog& dialog, Universe universe, std::uint64_t seed, std::function<void()> on_leave)
-    : io_(dialog), universe_(std::move(universe)), seed_(seed), on_leave_(std::move(on_leave)) {}
+Game::Game(Dialog& dialog, const Universe& universe, std::uint64_t seed,
+           std::function<void()> on_leave)
+    : io_(dialog), shared_universe_(universe), seed_(seed), on_leave_(std::move(on_leave)) {}
+
+Port& Game::port_to_change() {
+    if (!own_universe_) own_universe_ = std::make_unique<Universe>(shared_universe_);
+    return own_universe_->sector(ship_.sector).port;
+}
 
 void Game::enter() {
     io_.line();
@@ -118,14 +124,14 @@ void Game::on_command(char key) {
 }
 
 void Game::display_sector(int number) {
-    const Sector& sector = universe_.sector(number);
+    const Sector& sector = universe().sector(number);
     io_.line();
     io_.line("Sector  : " + std::to_string(number) + " in " + sector.region + ".");
     io_.line(port_line(sector.port));
     if (!sector.other_ship.empty()) io_.line("Ships   : " + sector.other_ship);
     if (sector.fighters > 0)
         io_.line("Fighters: " + std::to_string(sector.fighters) + " (defensive)");
-    io_.line(warps_line(universe_, number));
+    io_.line(warps_line(universe(), number));
 }
 
 void Game::move_to(std::optional<long> number) {
@@ -133,11 +139,11 @@ void Game::move_to(std::optional<long> number) {
         command_prompt();
         return;
     }
-    const int target = *number <= universe_.sector_count() ? static_cast<int>(*number) : 0;
+    const int target = *number <= universe().sector_count() ? static_cast<int>(*number) : 0;
     if (target == ship_.sector) {
         io_.line("You are already in that sector.");
         display_sector(target);
-    } else if (!universe_.adjacent(ship_.sector, target)) {
+    } else if (!universe().adjacent(ship_.sector, target)) {
         io_.line("You can't get there from here!");
     } else {
         io_.line("Warping...");

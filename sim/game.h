@@ -1,6 +1,7 @@
 // The Zentarium door game, as one caller plays it.
 //
-// The game owns its copy of the universe (ports' stocks change as the caller trades) and the
+// The game reads the board's universe until the caller's first trade changes a port's stock;
+// from then on it plays on a copy of its own, so no other caller sees its trades. It owns the
 // caller's ship. It speaks through a Dialog: every command answers, then asks the next
 // question. The texts the terminal program recognises are fixed here exactly: the command
 // prompt "ZN2 Command? ", the sector display ("Sector  : ", "Port   : ... class N (...)" or
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace sim {
@@ -34,7 +36,9 @@ bool computer_malfunctions(std::uint64_t seed, int entry);
 
 class Game {
   public:
-    Game(Dialog& dialog, Universe universe, std::uint64_t seed, std::function<void()> on_leave);
+    // universe must outlive the game (the board's, made once for every caller).
+    Game(Dialog& dialog, const Universe& universe, std::uint64_t seed,
+         std::function<void()> on_leave);
 
     // The title screen, its pauses, the current sector and the command prompt.
     void enter();
@@ -80,11 +84,15 @@ class Game {
     std::size_t deal_commodity() const {
         return static_cast<std::size_t>(deal_.step % commodity_count);
     }
-    Port& port() { return universe_.sector(ship_.sector).port; }
+    const Universe& universe() const { return own_universe_ ? *own_universe_ : shared_universe_; }
+    const Port& port() const { return universe().sector(ship_.sector).port; }
+    // The port of the ship's sector, about to change: the game's own copy from now on.
+    Port& port_to_change();
     int default_quantity() const;
 
     Dialog& io_;
-    Universe universe_;
+    const Universe& shared_universe_;
+    std::unique_ptr<Universe> own_universe_; // made at the first change
     std::uint64_t seed_;
     std::function<void()> on_leave_;
     Ship ship_;

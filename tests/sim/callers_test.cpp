@@ -1,6 +1,7 @@
 // Several callers at once, and callers that misbehave: the board keeps serving the others.
 #include "sim_harness.h"
 
+#include "sim/caller.h"
 #include "sim/rng.h"
 #include "sim/universe.h"
 
@@ -8,6 +9,8 @@
 
 #include <cerrno>
 #include <poll.h>
+#include <string>
+#include <string_view>
 #include <sys/socket.h>
 
 using namespace simtest;
@@ -29,6 +32,31 @@ TEST(Callers, TwoCallersPlayTheirOwnGamesAtOnce) {
     EXPECT_NE(second.read_until("Your choice? ").find("Returning to"), std::string::npos);
     EXPECT_NE(first.read_until("ZN2 Command? ").find("Sector  : " + std::to_string(away) + " in "),
               std::string::npos);
+}
+
+// The callers' games read one universe until a trade: then the trader's game has a stock of its
+// own, and neither the other caller's game nor the board's universe sees the change.
+TEST(Callers, ATradeChangesTheTradersPortStockOnly) {
+    const sim::Universe universe = sim::generate_universe(21, 1000);
+    const int stock = universe.sector(1).port.amount[0];
+    sim::Caller trader(universe, 21, false), other(universe, 21, false);
+    auto type = [](sim::Caller& caller, std::string_view keys) {
+        for (const char key : keys) caller.receive(static_cast<unsigned char>(key));
+        return caller.take_output();
+    };
+    const std::string enter = "Z \r"; // the door, its two pauses
+    type(trader, enter);
+    type(other, enter);
+    // The port's ore in its commerce report, as the caller's game sees it.
+    auto ore_on_sale = [&](sim::Caller& caller) {
+        const std::string row = line_starting(type(caller, "P\r"), " Ore ");
+        return std::stoi(row.substr(row.find("Selling") + 7));
+    };
+    // Buy the offered ore at sector 1, at the port's price.
+    type(trader, "P\r\r\r");
+    EXPECT_EQ(ore_on_sale(trader), stock - 20);
+    EXPECT_EQ(ore_on_sale(other), stock);
+    EXPECT_EQ(universe.sector(1).port.amount[0], stock);
 }
 
 TEST(Callers, GarbageAndDroppedCallersLeaveTheBoardServing) {
