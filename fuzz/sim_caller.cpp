@@ -33,15 +33,20 @@ struct BoardStream {
     size_t text_bytes = 0;
 
     void read(std::string_view wire) {
-        for (const char ch : wire) {
-            const auto byte = static_cast<uint8_t>(ch);
+        for (size_t at = 0; at < wire.size(); ++at) {
+            if (state == State::data) {
+                // Text runs up to the next IAC.
+                const size_t iac = wire.find(static_cast<char>(tn::iac), at);
+                const size_t end = iac == std::string_view::npos ? wire.size() : iac;
+                text_bytes += end - at;
+                at = end;
+                if (at == wire.size()) break;
+                state = State::iac;
+                continue;
+            }
+            const auto byte = static_cast<uint8_t>(wire[at]);
             switch (state) {
-            case State::data:
-                if (byte == tn::iac)
-                    state = State::iac;
-                else
-                    ++text_bytes;
-                break;
+            case State::data: break; // taken above
             case State::iac:
                 FUZZ_CHECK(byte == tn::iac || byte >= tn::will, "IAC doubled or a negotiation");
                 if (byte == tn::iac) ++text_bytes;

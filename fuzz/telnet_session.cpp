@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 #include "fuzz/support/check.h"
 #include "fuzz/support/splits.h"
@@ -37,9 +38,10 @@ struct Wire {
         to_far.append(reinterpret_cast<const char*>(bytes), count);
     }};
 
-    void from_far(const std::string& bytes) {
-        session.from_network(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), data);
+    void from_far(const char* bytes, size_t count) {
+        session.from_network(reinterpret_cast<const uint8_t*>(bytes), count, data);
     }
+    void from_far(const std::string& bytes) { from_far(bytes.data(), bytes.size()); }
     void from_program(const std::string& bytes) {
         session.to_network(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
@@ -50,7 +52,7 @@ struct Wire {
 void deliver(Wire& wire, const std::string& bytes, fuzz::Splits& splits) {
     for (size_t at = 0; at < bytes.size();) {
         const size_t n = splits.piece(bytes.size() - at);
-        wire.from_far(bytes.substr(at, n));
+        wire.from_far(bytes.data() + at, n);
         at += n;
     }
 }
@@ -116,7 +118,7 @@ void well_behaved(const std::string& payload, fuzz::Splits& splits) {
 }
 
 // The far end's acknowledgement of every negotiation in what we sent.
-std::string acknowledgements(const std::string& sent) {
+std::string acknowledgements(std::string_view sent) {
     std::string reply;
     for (size_t i = 0; i + 1 < sent.size(); ++i) {
         if (uint8_t(sent[i]) != IAC) continue;
@@ -147,9 +149,8 @@ void acknowledging(const std::string& payload, fuzz::Splits& splits) {
     size_t answered = 0;
     bool at_rest = false;
     for (int round = 0; round < 100 && !at_rest; ++round) {
-        const std::string news = wire.to_far.substr(answered);
+        const std::string reply = acknowledgements(std::string_view(wire.to_far).substr(answered));
         answered = wire.to_far.size();
-        const std::string reply = acknowledgements(news);
         at_rest = reply.empty();
         deliver(wire, reply, splits);
     }

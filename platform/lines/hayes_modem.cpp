@@ -293,13 +293,13 @@ bool HayesModem::call_alive() const {
 void HayesModem::read_network() {
     if (!link_ || !telnet_) return;
     std::deque<uint8_t>& target = mode_ == Mode::online ? to_pc_ : held_;
-    uint8_t buffer[4096];
     for (;;) {
         size_t used = to_pc_.size() + held_.size();
         if (used >= receive_room) return;
-        size_t n = link_->receive(buffer, std::min(sizeof buffer, receive_room - used));
+        size_t n =
+            link_->receive(read_buffer_.data(), std::min(read_buffer_.size(), receive_room - used));
         if (n == 0) break;
-        telnet_->from_network(buffer, n, target);
+        telnet_->from_network(read_buffer_.data(), n, target);
         held_since_ns_ = -1;
     }
     if (!telnet_->holds_a_byte()) return;

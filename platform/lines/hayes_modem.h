@@ -18,6 +18,7 @@
 // reads from TCP only while it has room, so TCP holds the far end back.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -102,6 +103,9 @@ class HayesModem : public Line, private ModemActions {
     bool line_overflow_ = false;
     std::string last_line_; // for A/
 
+    // What one read from TCP takes; a member, so a look at the line that finds nothing does
+    // not set up a large frame.
+    std::array<uint8_t, 4096> read_buffer_;
     std::unique_ptr<TcpLink> link_;
     std::unique_ptr<TelnetSession> telnet_;
     int64_t dial_cr_ns_ = 0;

@@ -1,5 +1,7 @@
 #include "platform/lines/telnet_filter.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/lines/telnet_options.h"
@@ -7,6 +9,16 @@
 namespace pc {
 
 using namespace telnet_cmd;
+
+namespace {
+
+// Where the next IAC from at on stands, or end.
+const uint8_t* next_iac(const uint8_t* at, const uint8_t* end) {
+    const void* found = std::memchr(at, iac, size_t(end - at));
+    return found ? static_cast<const uint8_t*>(found) : end;
+}
+
+} // namespace
 
 TelnetFilter::TelnetFilter(Pass pass, Agreed agreed)
     : pass_(std::move(pass)), agreed_(std::move(agreed)) {}
@@ -45,16 +57,39 @@ void TelnetFilter::command_after_iac(uint8_t byte) {
 }
 
 void TelnetFilter::feed(const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t b = bytes[i];
+    const uint8_t* const end = bytes + count;
+    for (const uint8_t* at = bytes; at < end;) {
+        // Data and a subnegotiation's content come in runs up to the next IAC, taken whole.
+        if (state_ == State::data) {
+            const uint8_t* stop = next_iac(at, end);
+            run_.insert(run_.end(), at, stop);
+            at = stop;
+            if (at < end) {
+                state_ = State::iac;
+                ++at;
+            }
+            continue;
+        }
+        if (state_ == State::sb_data) {
+            const uint8_t* stop = next_iac(at, end);
+            const size_t n = size_t(stop - at);
+            // Past the limit only the length is counted: the subnegotiation is dropped anyway.
+            const size_t room =
+                sb_length_ < max_subnegotiation ? max_subnegotiation - sb_length_ : 0;
+            sb_.insert(sb_.end(), at, at + std::min(n, room));
+            if (n > room) sb_too_long_ = true;
+            sb_length_ += n;
+            at = stop;
+            if (at < end) {
+                state_ = State::sb_iac;
+                ++at;
+            }
+            continue;
+        }
+        const uint8_t b = *at++;
         switch (state_) {
         case State::data:
-            if (b == iac) {
-                state_ = State::iac;
-            } else {
-                run_.push_back(b);
-            }
-            break;
+        case State::sb_data: break; // taken above
         case State::iac: command_after_iac(b); break;
         case State::option:
             run_.push_back(b);
@@ -63,18 +98,6 @@ void TelnetFilter::feed(const uint8_t* bytes, size_t count) {
         case State::sb_option:
             sb_.push_back(b);
             state_ = State::sb_data;
-            break;
-        case State::sb_data:
-            if (b == iac) {
-                state_ = State::sb_iac;
-                break;
-            }
-            // Past the limit only the length is counted: the subnegotiation is dropped anyway.
-            if (++sb_length_ > max_subnegotiation) {
-                sb_too_long_ = true;
-            } else {
-                sb_.push_back(b);
-            }
             break;
         case State::sb_iac:
             if (b == se) {

@@ -3,6 +3,7 @@
 #include <libtelnet.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace pc {
 
@@ -96,11 +97,13 @@ size_t TelnetSession::look_for_telnet(const uint8_t* bytes, size_t count,
         }
         data.push_back(TELNET_IAC);
     }
-    for (; i < count; ++i) {
-        if (bytes[i] != TELNET_IAC) {
-            data.push_back(bytes[i]);
-            continue;
-        }
+    while (i < count) {
+        // The bytes up to the next IAC pass as they are.
+        const void* found = std::memchr(bytes + i, TELNET_IAC, count - i);
+        const size_t at = found ? size_t(static_cast<const uint8_t*>(found) - bytes) : count;
+        data.insert(data.end(), bytes + i, bytes + at);
+        i = at;
+        if (i == count) break;
         if (i + 1 == count) {
             held_iac_ = true; // the next read decides
             return count;
@@ -110,6 +113,7 @@ size_t TelnetSession::look_for_telnet(const uint8_t* bytes, size_t count,
             return i;
         }
         data.push_back(bytes[i]);
+        ++i;
     }
     return count;
 }
@@ -228,13 +232,25 @@ void TelnetSession::handle(telnet_event_t& ev) {
 }
 
 void TelnetSession::data_in(const uint8_t* bytes, size_t count) {
-    if (sink_ == nullptr) return;
-    const bool binary = binary_in();
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t b = bytes[i];
-        bool drop = !binary && after_cr_ && b == nul;
-        after_cr_ = b == cr;
-        if (!drop) sink_->push_back(b);
+    if (sink_ == nullptr || count == 0) return;
+    if (binary_in()) {
+        sink_->insert(sink_->end(), bytes, bytes + count);
+        after_cr_ = bytes[count - 1] == cr;
+        return;
+    }
+    // Outside binary mode a NUL right after a CR is dropped; everything else passes, in runs up
+    // to the next NUL.
+    for (size_t i = 0; i < count;) {
+        const void* found = std::memchr(bytes + i, nul, count - i);
+        const size_t at = found ? size_t(static_cast<const uint8_t*>(found) - bytes) : count;
+        if (at > i) {
+            sink_->insert(sink_->end(), bytes + i, bytes + at);
+            after_cr_ = bytes[at - 1] == cr;
+        }
+        if (at == count) break;
+        if (!after_cr_) sink_->push_back(nul);
+        after_cr_ = false;
+        i = at + 1;
     }
 }
 
