@@ -9,18 +9,21 @@ namespace {
 
 constexpr std::array<const char*, 3> class_trades{"Buy", "Sell", ""};
 
-// "(Buy Ore, Sell Org, Buy Equ)" for a trading port, "(Special)" for the special port.
-std::string trade_summary(const Port& port) {
-    if (port.port_class == 0) return "(Special)";
+// "(Buy Ore, Sell Org, Buy Equ)" for a trading port, "(Special)" for the special port, appended.
+void append_trade_summary(std::string& text, const Port& port) {
+    if (port.port_class == 0) {
+        text += "(Special)";
+        return;
+    }
     static constexpr std::array<const char*, commodity_count> short_names{"Ore", "Org", "Equ"};
-    std::string text = "(";
+    text += '(';
     for (std::size_t c = 0; c < commodity_count; ++c) {
         if (c > 0) text += ", ";
         text += class_trades[port.buying[c] ? 0 : 1];
         text += ' ';
         text += short_names[c];
     }
-    return text + ")";
+    text += ')';
 }
 
 struct CommandHelp {
@@ -39,20 +42,32 @@ constexpr std::array<CommandHelp, 7> command_help{{
 
 } // namespace
 
+// The display lines are made often (every D, every move): each is built in one piece.
 std::string port_line(const Port& port) {
     if (port.port_class < 0) return "Port   None";
-    return "Port   : " + port.name + ", class " + std::to_string(port.port_class) + " " +
-           trade_summary(port);
+    std::string text;
+    text.reserve(64);
+    text += "Port   : ";
+    text += port.name;
+    text += ", class ";
+    text += std::to_string(port.port_class);
+    text += ' ';
+    append_trade_summary(text, port);
+    return text;
 }
 
 std::string warps_line(const Universe& universe, int number) {
-    std::string text = "Warps lead to ";
-    const std::vector<int> list = universe.warps(number);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += std::to_string(list[i]);
+    std::string text;
+    text.reserve(48);
+    text += "Warps lead to ";
+    bool any = false;
+    for (const int next : universe.sector(number).warp_by_direction) {
+        if (next == 0) continue;
+        if (any) text += ", ";
+        text += std::to_string(next);
+        any = true;
     }
-    if (list.empty()) text += "(none)";
+    if (!any) text += "(none)";
     return text;
 }
 
@@ -126,11 +141,21 @@ void Game::on_command(char key) {
 void Game::display_sector(int number) {
     const Sector& sector = universe().sector(number);
     io_.line();
-    io_.line("Sector  : " + std::to_string(number) + " in " + sector.region + ".");
+    io_.text("Sector  : ");
+    io_.text(std::to_string(number));
+    io_.text(" in ");
+    io_.text(sector.region);
+    io_.line(".");
     io_.line(port_line(sector.port));
-    if (!sector.other_ship.empty()) io_.line("Ships   : " + sector.other_ship);
-    if (sector.fighters > 0)
-        io_.line("Fighters: " + std::to_string(sector.fighters) + " (defensive)");
+    if (!sector.other_ship.empty()) {
+        io_.text("Ships   : ");
+        io_.line(sector.other_ship);
+    }
+    if (sector.fighters > 0) {
+        io_.text("Fighters: ");
+        io_.text(std::to_string(sector.fighters));
+        io_.line(" (defensive)");
+    }
     io_.line(warps_line(universe(), number));
 }
 
@@ -155,19 +180,33 @@ void Game::move_to(std::optional<long> number) {
 
 void Game::show_ship() {
     io_.line();
-    io_.line("Credits : " + std::to_string(ship_.credits));
-    io_.line("Holds   : " + std::to_string(ship_holds) + " (" + std::to_string(ship_.free_holds()) +
-             " empty)");
-    io_.line("Cargo   : Ore " + std::to_string(ship_.cargo[0]) + ", Organics " +
-             std::to_string(ship_.cargo[1]) + ", Equipment " + std::to_string(ship_.cargo[2]));
-    io_.line("Location: sector " + std::to_string(ship_.sector));
+    io_.text("Credits : ");
+    io_.line(std::to_string(ship_.credits));
+    io_.text("Holds   : ");
+    io_.text(std::to_string(ship_holds));
+    io_.text(" (");
+    io_.text(std::to_string(ship_.free_holds()));
+    io_.line(" empty)");
+    io_.text("Cargo   : Ore ");
+    io_.text(std::to_string(ship_.cargo[0]));
+    io_.text(", Organics ");
+    io_.text(std::to_string(ship_.cargo[1]));
+    io_.text(", Equipment ");
+    io_.line(std::to_string(ship_.cargo[2]));
+    io_.text("Location: sector ");
+    io_.line(std::to_string(ship_.sector));
 }
 
 void Game::show_help() {
-    io_.line();
-    for (const CommandHelp& help : command_help) {
-        io_.line(std::string("<") + help.key + "> " + help.text);
-    }
+    static const std::string list = [] {
+        std::string text = "\r\n";
+        for (const CommandHelp& help : command_help) {
+            text += std::string("<") + help.key + "> " + help.text;
+            text += "\r\n";
+        }
+        return text;
+    }();
+    io_.text(list);
 }
 
 void Game::confirm_quit() {

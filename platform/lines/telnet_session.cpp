@@ -174,13 +174,14 @@ void TelnetSession::service() {
     // Everything waiting goes to the network in one piece, negotiations first: a NAWS report
     // follows the WILL NAWS it belongs to.
     collecting_ = true;
-    std::vector<Waiting> now;
-    now.swap(waiting_);
-    for (const Waiting& w : now) {
+    // Taken out of waiting_ first (both keep their room for the next answers).
+    sending_.swap(waiting_);
+    for (const Waiting& w : sending_) {
         uint8_t& command = waiting_command_[w.side][w.option];
         telnet_negotiate(telnet_, command, w.option);
         command = 0;
     }
+    sending_.clear();
     if (naws_waiting_) {
         naws_waiting_ = false;
         if (options_.enabled(Side::us, TELNET_TELOPT_NAWS)) {

@@ -99,6 +99,7 @@ class TelnetSession {
         uint8_t option;
     };
     std::vector<Waiting> waiting_;
+    std::vector<Waiting> sending_;                              // what service() is sending now
     std::array<std::array<uint8_t, 256>, 2> waiting_command_{}; // 0: none
     bool ttype_waiting_ = false;
     bool naws_waiting_ = false;
