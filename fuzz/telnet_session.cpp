@@ -32,6 +32,7 @@ constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 
 // One session and what it gave: the data for the program and the bytes for the network.
 struct Wire {
+    Wire() { to_far.reserve(256); }
     std::string to_far;
     std::deque<uint8_t> data;
     pc::TelnetSession session{[this](const uint8_t* bytes, size_t count) {

@@ -21,7 +21,9 @@ const uint8_t* next_iac(const uint8_t* at, const uint8_t* end) {
 } // namespace
 
 TelnetFilter::TelnetFilter(Pass pass, Agreed agreed)
-    : pass_(std::move(pass)), agreed_(std::move(agreed)) {}
+    : pass_(std::move(pass)), agreed_(std::move(agreed)) {
+    run_.reserve(256); // a read's worth of commands and short runs without growing
+}
 
 void TelnetFilter::flush_run() {
     if (run_.empty()) return;

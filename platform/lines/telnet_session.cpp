@@ -61,6 +61,10 @@ TelnetSession::TelnetSession(Sender to_network, Backlog backlog)
                      options_.enabled(Side::us, option);
           }) {
     for (const Accepted& a : accepted) options_.accept(a.side, a.option);
+    // Room for a burst of answers at once, so a negotiation does not grow them step by step.
+    waiting_.reserve(16);
+    sending_.reserve(16);
+    collected_.reserve(64);
 }
 
 TelnetSession::~TelnetSession() {
