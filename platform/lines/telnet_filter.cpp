@@ -21,9 +21,7 @@ const uint8_t* next_iac(const uint8_t* at, const uint8_t* end) {
 } // namespace
 
 TelnetFilter::TelnetFilter(Pass pass, Agreed agreed)
-    : pass_(std::move(pass)), agreed_(std::move(agreed)) {
-    run_.reserve(256); // a read's worth of commands and short runs without growing
-}
+    : pass_(std::move(pass)), agreed_(std::move(agreed)) {}
 
 void TelnetFilter::flush_run() {
     if (run_.empty()) return;
@@ -59,6 +57,8 @@ void TelnetFilter::command_after_iac(uint8_t byte) {
 }
 
 void TelnetFilter::feed(const uint8_t* bytes, size_t count) {
+    // Room for a read's worth of commands and short runs, made at the first feed.
+    if (run_.capacity() == 0) run_.reserve(256);
     const uint8_t* const end = bytes + count;
     for (const uint8_t* at = bytes; at < end;) {
         // Data and a subnegotiation's content come in runs up to the next IAC, taken whole.

@@ -61,10 +61,6 @@ TelnetSession::TelnetSession(Sender to_network, Backlog backlog)
                      options_.enabled(Side::us, option);
           }) {
     for (const Accepted& a : accepted) options_.accept(a.side, a.option);
-    // Room for a burst of answers at once, so a negotiation does not grow them step by step.
-    waiting_.reserve(16);
-    sending_.reserve(16);
-    collected_.reserve(64);
 }
 
 TelnetSession::~TelnetSession() {
@@ -149,6 +145,10 @@ void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
 void TelnetSession::begin_telnet() {
     mode_ = Mode::telnet;
     telnet_ = telnet_init(nullptr, &TelnetSession::on_event, TELNET_FLAG_PROXY, this);
+    // Room for a burst of answers at once, so a negotiation does not grow them step by step.
+    waiting_.reserve(16);
+    sending_.reserve(16);
+    collected_.reserve(64);
     // Sent after what the far end says first (a request already granted then goes unsent),
     // at the latest by the next service.
     for (const Accepted& r : opening_requests) options_.request(r.side, r.option, true);
