@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/program_state.h"
 #include "common/settings.h"
 #include "fuzz/support/check.h"
+#include "fuzz/support/fresh_pc.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/io_ports.h"
 #include "platform/pc/machine.h"
@@ -63,14 +63,14 @@ void check_settings(const std::vector<std::string>& args) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     harness = std::make_unique<pc::Headless>();
     harness->look_every(64); // no script to keep exact: the terminal front end's pace
+    fuzz::make_fresh(*harness);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::Headless& h = *harness;
-    h.reset();
+    const fuzz::FreshAtTheEnd fresh(h);
     h.machine().io().set_logging(false);
-    reset_program_state();
 
     std::vector<std::string> args = {"navigor"};
     const std::string input(reinterpret_cast<const char*>(data), size);

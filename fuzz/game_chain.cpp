@@ -8,9 +8,9 @@
 // line end); the program sends the game nothing but printable characters and CR; and while game
 // mode holds the screen, the terminal window's frame stands and its cursor stays inside.
 //
-// The harness is made once. Each input gets a fresh machine in the same scratch folder (emptied),
-// the program's state as a fresh process has it, and a map cut from the template made at the
-// start.
+// The harness is made once. Each input finds a fresh machine in the same scratch folder (emptied)
+// and the program's state as a fresh process has it (both put back at the end of the input before),
+// and gets a map cut from the template made at the start.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,6 +24,7 @@
 #include "console/term_window.h"
 #include "control/program.h"
 #include "fuzz/support/check.h"
+#include "fuzz/support/fresh_pc.h"
 #include "fuzz/support/splits.h"
 #include "game/game_mode.h"
 #include "map/map_store.h"
@@ -97,16 +98,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // shutdown make, cost a quarter of the full grid's.
     memset(template_map, 0, sizeof template_map);
     memcpy(template_map, map_lines[37], 25 * sizeof map_lines[0]);
+    fuzz::make_fresh(*harness);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     pc::Headless& h = *harness;
-    h.reset();
+    const fuzz::FreshAtTheEnd fresh(h);
     h.machine().io().set_logging(false);
     h.tick_wait_limit_ms(1000);
-    reset_program_state();
     in_game_mode = false;
     settings.automap = data[0] & 1 ? -1 : 0;
     settings.bargain = data[0] & 2 ? -1 : 0;

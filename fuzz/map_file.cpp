@@ -5,16 +5,17 @@
 // its save is that text with CR LF line ends and the rest as it was; and the saved file loads to
 // the very same map.
 //
-// The harness is made once; each input gets a fresh machine in the same scratch folder, emptied.
+// The harness is made once; each input finds a fresh machine in the same scratch folder, emptied,
+// put back at the end of the input before.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "common/program_state.h"
 #include "common/settings.h"
 #include "fuzz/support/check.h"
+#include "fuzz/support/fresh_pc.h"
 #include "map/map_store.h"
 #include "platform/headless/headless.h"
 #include "platform/pc/io_ports.h"
@@ -74,14 +75,14 @@ void check_loaded(const std::string& file) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     harness = std::make_unique<pc::Headless>();
     harness->look_every(64); // no script to keep exact: the terminal front end's pace
+    fuzz::make_fresh(*harness);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::Headless& h = *harness;
-    h.reset();
+    const fuzz::FreshAtTheEnd fresh(h);
     h.machine().io().set_logging(false);
-    reset_program_state();
     const std::string file(reinterpret_cast<const char*>(data), size);
     h.write_file("zn.map", file);
 

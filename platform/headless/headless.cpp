@@ -16,6 +16,7 @@
 
 #include "platform/lines/scripted_line.h"
 #include "platform/pc.h"
+#include "platform/pc/dos_files.h"
 #include "platform/pc/front_end.h"
 #include "platform/pc/idle_detector.h"
 #include "platform/pc/keyboard.h"
@@ -70,6 +71,7 @@ struct Headless::Impl : FrontEnd {
         home = home_pattern;
         wall_start_s = int64_t(std::time(nullptr));
         std::filesystem::current_path(dir);
+        files_seen = DosFiles::changes();
         start_machine();
     }
 
@@ -84,13 +86,19 @@ struct Headless::Impl : FrontEnd {
     }
 
     // Everything a fresh harness would have but the folders themselves, which are only emptied,
-    // and the start of the date.
+    // and the start of the date. Folders nobody can have written to since they were last emptied
+    // (no DOS file request that makes, writes, renames or removes a file, no write_file) are
+    // left as they are: looking costs more than the rest of the reset.
     void reset() {
         machine.reset();
-        std::error_code ec;
-        for (const std::string& folder : {dir, home})
-            for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-                std::filesystem::remove_all(entry.path(), ec);
+        if (wrote_files || DosFiles::changes() != files_seen) {
+            std::error_code ec;
+            for (const std::string& folder : {dir, home})
+                for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+                    std::filesystem::remove_all(entry.path(), ec);
+        }
+        wrote_files = false;
+        files_seen = DosFiles::changes();
         events.clear();
         now = 0;
         script_ns = 0;
@@ -250,6 +258,9 @@ struct Headless::Impl : FrontEnd {
     std::filesystem::path old_cwd;
     std::string dir;
     std::string home;
+    // What may have put files into the folders since reset() last emptied them.
+    bool wrote_files = false;
+    uint64_t files_seen = 0; // DosFiles::changes() then
     int64_t wall_start_s = 0;
     std::unique_ptr<Machine> machine;
     ScriptedLine* lines[5] = {};
@@ -471,6 +482,7 @@ std::string Headless::read_file(const std::string& name) const {
 }
 
 void Headless::write_file(const std::string& name, std::string_view bytes) const {
+    impl_->wrote_files = true;
     std::ofstream file(impl_->dir + "/" + name, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), std::streamsize(bytes.size()));
 }

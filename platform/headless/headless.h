@@ -62,7 +62,8 @@ class Headless {
 
     // As if this Headless were made afresh: a new current machine with its scripted lines, no
     // script, the clock at zero, nothing recorded, the folders kept but emptied. The harness's
-    // own settings (look_every, move_on_when_taken) stay.
+    // own settings (look_every, move_on_when_taken) stay. Files reach the folders through the DOS
+    // file requests and write_file; a file put there any other way is not looked for.
     void reset();
     // How many requests of a busy program pass between two looks at the clock, the script and the
     // lines: 1 (the default, for exact scripts), or as the terminal front end does (64), for

@@ -101,6 +101,7 @@ int DosFiles::place(File file) {
 int DosFiles::open(const std::string& name, const std::string& mode) {
     Mode m;
     if (!parse_mode(mode, m) || name.empty()) return -1;
+    if (m.kind != 'r') ++changes_;
     int flags = O_RDONLY;
     if (m.kind == 'w') flags = O_WRONLY | O_CREAT;
     if (m.kind == 'a') flags = O_WRONLY | O_CREAT | O_APPEND;
@@ -127,6 +128,7 @@ int DosFiles::open(const std::string& name, const std::string& mode) {
 
 int DosFiles::create_replacing(const std::string& name, bool text) {
     if (name.empty()) return -1;
+    ++changes_;
     const std::string target = save_target(resolve_dos_name(name));
     struct stat st;
     const bool existed = stat(target.c_str(), &st) == 0;
@@ -147,6 +149,7 @@ int DosFiles::create_replacing(const std::string& name, bool text) {
 
 int DosFiles::create_new(const std::string& name, bool text) {
     if (name.empty()) return -1;
+    ++changes_;
     struct stat st;
     const int fd = open_without_waiting(resolve_dos_name(name), O_WRONLY | O_CREAT | O_EXCL, st);
     if (fd < 0) return -1;
@@ -158,6 +161,7 @@ int DosFiles::create_new(const std::string& name, bool text) {
 
 int DosFiles::create_in_place(const std::string& name, bool text) {
     if (name.empty()) return -1;
+    ++changes_;
     struct stat st;
     const std::string target = save_target(resolve_dos_name(name));
     const int fd = open_without_waiting(target, O_WRONLY, st);
@@ -310,11 +314,13 @@ bool DosFiles::is_file(int handle) const {
 // ---- Names ----------------------------------------------------------------------------------
 
 bool DosFiles::remove(const std::string& name) {
+    ++changes_;
     return !name.empty() && unlink(resolve_dos_name(name).c_str()) == 0;
 }
 
 bool DosFiles::rename(const std::string& from, const std::string& to) {
     if (from.empty() || to.empty()) return false;
+    ++changes_;
     const std::string old_path = resolve_dos_name(from);
     const std::string new_path = resolve_dos_name(to);
     if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0)
@@ -365,6 +371,7 @@ std::vector<DosFiles::Found> DosFiles::find(const std::string& pattern) {
 int DosFiles::recover_abandoned_saves(const std::string& name, std::time_t now_s,
                                       const std::function<void(const Found&)>& keep) {
     if (name.empty()) return 0;
+    ++changes_;
     return abandoned_saves(save_target(resolve_dos_name(name)), now_s, abandoned_after_s,
                            [&](const std::string& path, std::time_t written) {
                                keep(Found{path, 0, written});

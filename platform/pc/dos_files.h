@@ -52,6 +52,11 @@ class DosFiles {
     bool set_text_mode(int handle, bool text);
     bool is_file(int handle) const;
 
+    // How many requests so far, in the whole process, could have made, written, renamed or removed
+    // a file (counted whether they succeeded or not): a harness that empties its folders between
+    // runs need not look at them while the count stands still.
+    static uint64_t changes() { return changes_; }
+
     // ---- Names, not handles.
     static bool remove(const std::string& name);
     static bool rename(const std::string& from, const std::string& to);
@@ -93,6 +98,7 @@ class DosFiles {
     void discard(File& f);
 
     std::array<File, max_open> files_{};
+    static inline uint64_t changes_ = 0;
 };
 
 } // namespace pc
