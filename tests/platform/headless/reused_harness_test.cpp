@@ -1,0 +1,201 @@
+// A harness reused through reset() and reset_program_state(), as the fuzz harnesses on the
+// headless PC reuse theirs, gives every session the very result a fresh harness gives it, however
+// much the sessions before it left behind: files in the working and the home folder, settings, a
+// map, the game's state, the screen, the script and the clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/program.h"
+#include "common/program_state.h"
+#include "common/settings.h"
+#include "console/mouse.h"
+#include "control/program.h"
+#include "game/game_mode.h"
+#include "map/map_store.h"
+#include "platform/headless/headless.h"
+#include "platform/pc.h"
+#include "serial/serial_port.h"
+#include "serial/ticks.h"
+
+namespace {
+
+using pc::Headless;
+
+constexpr int64_t start_of_the_date_s = 1'700'000'000;
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Everything a session leaves that a later one could see.
+struct Snapshot {
+    pc::RunResult result;
+    std::string screen, out, err, sent;
+    int cursor_row = 0, cursor_col = 0;
+    double virtual_ms = 0;
+    std::map<std::string, std::string> files; // both folders, by name, with their bytes
+    std::string settings_text;                // the fields the sessions change
+    std::string map_text;
+    int16_t mode = 0;
+};
+
+Snapshot snapshot(const Headless& h, const pc::RunResult& result) {
+    Snapshot s;
+    s.result = result;
+    s.screen = h.screen_text(0);
+    s.out = h.out();
+    s.err = h.err();
+    s.sent = h.sent();
+    s.cursor_row = h.cursor_row(0);
+    s.cursor_col = h.cursor_col(0);
+    s.virtual_ms = h.virtual_ms();
+    for (const auto& [tag, folder] : {std::pair{"dir/", h.dir()}, std::pair{"home/", h.home_dir()}})
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            s.files[tag + entry.path().filename().string()] = file_text(entry.path());
+    s.settings_text = std::to_string(settings.com_port) + " " + std::to_string(settings.baud) +
+                      " " + std::to_string(settings.automap) + " " +
+                      std::to_string(settings.bargain) + " " + settings.map_file_name;
+    for (int row = 0; row < map_rows; ++row) s.map_text += map_lines[row];
+    s.mode = terminal_mode;
+    return s;
+}
+
+void expect_same(const Snapshot& fresh, const Snapshot& reused, const std::string& name) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(reused.result.exited, fresh.result.exited);
+    EXPECT_EQ(reused.result.status, fresh.result.status);
+    EXPECT_EQ(reused.result.exhausted, fresh.result.exhausted);
+    EXPECT_EQ(reused.screen, fresh.screen);
+    EXPECT_EQ(reused.out, fresh.out);
+    EXPECT_EQ(reused.err, fresh.err);
+    EXPECT_EQ(reused.sent, fresh.sent);
+    EXPECT_EQ(reused.cursor_row, fresh.cursor_row);
+    EXPECT_EQ(reused.cursor_col, fresh.cursor_col);
+    EXPECT_EQ(reused.virtual_ms, fresh.virtual_ms);
+    EXPECT_EQ(reused.files, fresh.files);
+    EXPECT_EQ(reused.settings_text, fresh.settings_text);
+    EXPECT_EQ(reused.map_text, fresh.map_text);
+    EXPECT_EQ(reused.mode, fresh.mode);
+}
+
+pc::RunResult parse(Headless& h, std::vector<std::string> args) {
+    args.insert(args.begin(), "navigor");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return h.run([&] { parse_command_line(int(args.size()), argv.data()); });
+}
+
+// The game's side of a call, as the game chain harness drives it.
+[[noreturn]] void connected_program() {
+    mouse_reset();
+    mouse_set_text_cursor();
+    hook_break();
+    hook_tick();
+    pc::wire_com_port(settings.com_port, settings.line);
+    serial_open();
+    for (;;) {
+        if (terminal_mode)
+            terminal_mode_loop();
+        else
+            game_mode_loop();
+    }
+}
+
+struct Session {
+    const char* name;
+    std::function<pc::RunResult(Headless&)> run;
+};
+
+const std::vector<Session>& sessions() {
+    static const std::vector<Session> all = {
+        // Writes the map template, moves to COM2 and turns AUTOMAP on.
+        {"initmap",
+         [](Headless& h) {
+             return parse(h, {"INITMAP", "COM2", "AUTOMAP"});
+         }},
+        // Finds the map only if one is left: refused with its message on a fresh harness.
+        {"load",
+         [](Headless& h) {
+             return h.run([] {
+                 load_map();
+                 save_map();
+             });
+         }},
+        // Files the program makes itself, in both folders, and the screen in use.
+        {"files",
+         [](Headless& h) {
+             return h.run([] {
+                 char home[256];
+                 pc::dos_home_folder(home, sizeof home);
+                 const std::string in_home = std::string(home) + "/NAVIGOR.CFG";
+                 for (const char* name : {in_home.c_str(), "LEFT.TXT"}) {
+                     const int handle = pc::dos_create_new(name, true);
+                     for (const char ch : std::string("left behind\n"))
+                         pc::dos_write_byte(handle, uint8_t(ch));
+                     pc::dos_close(handle);
+                 }
+                 pc::bios_set_video_mode(3);
+                 pc::dos_write(1, "screen\n", 7);
+             });
+         }},
+        // A game session: the map from its template, a BBS's text into game mode with AUTOMAP
+        // and BARGAIN, clicks, and the program's answers.
+        {"game",
+         [](Headless& h) {
+             h.run([] {
+                 create_map_template();
+                 load_map();
+             });
+             settings.automap = -1;
+             settings.bargain = -1;
+             const std::string text = file_text(std::string(NAVIGOR_SOURCE_DIR) +
+                                                "/fuzz/corpus/game_chain/seed-sim-session")
+                                          .substr(2);
+             h.wait_ms(50).receive(text).wait_ms(20).click(5, 10, 1).wait_ms(100);
+             h.receive("Command [TL=00:00:00]:[1] (?=Help)? : \r\n");
+             return h.run(connected_program);
+         }},
+    };
+    return all;
+}
+
+TEST(ReusedHarness, EverySessionEndsAsOnAFreshHarness) {
+    std::vector<Snapshot> fresh;
+    for (const Session& s : sessions()) {
+        reset_program_state();
+        Headless h;
+        h.wall_clock(start_of_the_date_s);
+        const pc::RunResult r = s.run(h);
+        fresh.push_back(snapshot(h, r));
+    }
+    ASSERT_TRUE(fresh[1].result.exited) << "no map on a fresh harness";
+    ASSERT_FALSE(fresh[0].files.empty());
+    ASSERT_FALSE(fresh[3].sent.empty()) << "the game answered";
+
+    // Every session after every other, on one harness made fresh between them.
+    Headless h;
+    h.wall_clock(start_of_the_date_s); // reset() keeps it
+    reset_program_state();
+    const size_t n = sessions().size();
+    for (size_t round = 0; round < n; ++round) {
+        for (size_t k = 0; k < n; ++k) {
+            const size_t i = (round + k) % n;
+            const pc::RunResult r = sessions()[i].run(h);
+            expect_same(fresh[i], snapshot(h, r), sessions()[i].name);
+            h.reset();
+            reset_program_state();
+        }
+    }
+}
+
+} // namespace
