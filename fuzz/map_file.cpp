@@ -74,7 +74,7 @@ void check_loaded(const std::string& file) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     harness = std::make_unique<pc::Headless>();
-    harness->look_every(64); // no script to keep exact: the terminal front end's pace
+    harness->look_every(256); // no script to keep exact: the terminal front end's pace
     fuzz::make_fresh(*harness);
     return 0;
 }
