@@ -1,11 +1,14 @@
 #include "platform/headless/headless.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -42,6 +45,31 @@ int64_t real_now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+// Removes everything in a folder. A harness empties its folders after every short session, so
+// this reads the entries into a buffer of its own and unlinks them by name, without the library's
+// directory iterators (which cost twice the system calls and a large allocation each); only a
+// folder among them goes the slow way.
+void empty_folder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    std::vector<std::string> names;
+    alignas(dirent64) char buffer[2048];
+    for (ssize_t n; (n = getdents64(fd, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+            at += entry->d_reclen;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.emplace_back(entry->d_name);
+        }
+    }
+    for (const std::string& name : names) {
+        if (unlinkat(fd, name.c_str(), 0) == 0) continue;
+        std::error_code ec;
+        std::filesystem::remove_all(folder + "/" + name, ec);
+    }
+    ::close(fd);
 }
 
 struct Event {
@@ -92,10 +120,8 @@ struct Headless::Impl : FrontEnd {
     void reset() {
         machine.reset();
         if (wrote_files || DosFiles::changes() != files_seen) {
-            std::error_code ec;
-            for (const std::string& folder : {dir, home})
-                for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-                    std::filesystem::remove_all(entry.path(), ec);
+            empty_folder(dir);
+            empty_folder(home);
         }
         wrote_files = false;
         files_seen = DosFiles::changes();
