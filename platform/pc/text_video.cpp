@@ -5,6 +5,14 @@
 
 namespace pc {
 
+namespace {
+
+// A page blanked in attribute 7, copied whole over a page that is blanked: one block copy instead
+// of a store per cell, which a machine made afresh for every fuzz input feels.
+constexpr std::array<TextVideo::Cell, TextVideo::rows * TextVideo::cols> blank_page{};
+
+} // namespace
+
 TextVideo::TextVideo() {
     set_mode(3);
 }
@@ -12,7 +20,7 @@ TextVideo::TextVideo() {
 void TextVideo::set_mode(uint8_t mode) {
     mode_ = mode & 7;
     for (Page& page : pages_) {
-        page.cells.fill(Cell{});
+        page.cells = blank_page;
         page.cursor_row = 0;
         page.cursor_col = 0;
     }
