@@ -88,6 +88,9 @@ const DosFiles::File* DosFiles::get(int handle) const {
 }
 
 int DosFiles::place(File file) {
+    // A writer's buffer has its room from the start (a CR LF may pass the flush mark by one), not
+    // a dozen allocations as it grows.
+    if (!file.reading) file.buffer.reserve(buffer_bytes + 1);
     for (int i = 0; i < max_open; ++i) {
         if (files_[i].fd < 0) {
             files_[i] = std::move(file);
