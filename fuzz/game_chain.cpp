@@ -84,8 +84,7 @@ void check_game_screen(const pc::Headless& h) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    harness = std::make_unique<pc::Headless>();
-    harness->look_every(256); // the terminal front end's pace, not the tests' exact one
+    harness = fuzz::make_harness();
     // The program has taken what came once the serial driver's ring is empty.
     harness->move_on_when_taken([] { return rx_head == rx_tail; });
     reset_program_state();

@@ -73,9 +73,7 @@ void check_loaded(const std::string& file) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    harness = std::make_unique<pc::Headless>();
-    harness->look_every(256); // no script to keep exact: the terminal front end's pace
-    fuzz::make_fresh(*harness);
+    harness = fuzz::make_harness();
     return 0;
 }
 

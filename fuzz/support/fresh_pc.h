@@ -5,6 +5,8 @@
 // every input starts from the same state whichever input came before.
 #pragma once
 
+#include <memory>
+
 #include "common/program_state.h"
 #include "platform/headless/headless.h"
 
@@ -13,6 +15,15 @@ namespace fuzz {
 inline void make_fresh(pc::Headless& harness) {
     harness.reset();
     reset_program_state();
+}
+
+// The harness a PC harness makes once: it looks at the terminal front end's pace (there is no
+// script whose exact timing must be kept), and starts fresh.
+inline std::unique_ptr<pc::Headless> make_harness() {
+    auto harness = std::make_unique<pc::Headless>();
+    harness->look_every(256);
+    make_fresh(*harness);
+    return harness;
 }
 
 // Makes the harness fresh when the input's run is done, however the harness returns.
