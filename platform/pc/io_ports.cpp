@@ -28,6 +28,18 @@ struct IoPorts::Impl {
     bool servicing = false;
 };
 
+inline uint8_t IoPorts::waiting_line_status(uint8_t value) {
+    // A status read that finds nothing received is how a polling program waits, and so is one
+    // that finds the transmitter still holding the last byte: that program waits to send.
+    if (!(value & lsr_bit::thr_empty))
+        machine_.note_send_wait();
+    else if (!(value & lsr_bit::data_ready))
+        machine_.note_idle_poll();
+    else
+        machine_.note_activity();
+    return value;
+}
+
 uint8_t IoPorts::in_uart(Uart8250& uart, int offset) {
     const uint64_t read_before = uart.bytes_read();
     const uint8_t value = uart.read(offset);
@@ -38,26 +50,7 @@ uint8_t IoPorts::in_uart(Uart8250& uart, int offset) {
 }
 
 uint8_t IoPorts::in_line_status(Uart8250& uart) {
-    if (!uart.transmitter_idle()) return waiting_line_status(uart.read(uart_reg::line_status));
-    // A status that finds nothing received is how a polling program waits.
-    const uint8_t status = uart.idle_line_status();
-    if (status & lsr_bit::data_ready)
-        machine_.note_activity();
-    else
-        machine_.note_idle_poll();
-    return status;
-}
-
-uint8_t IoPorts::waiting_line_status(uint8_t value) {
-    // A status read that finds nothing received is how a polling program waits, and so is one
-    // that finds the transmitter still holding the last byte: that program waits to send.
-    if (!(value & lsr_bit::thr_empty))
-        machine_.note_send_wait();
-    else if (!(value & lsr_bit::data_ready))
-        machine_.note_idle_poll();
-    else
-        machine_.note_activity();
-    return value;
+    return waiting_line_status(uart.read(uart_reg::line_status));
 }
 
 uint8_t IoPorts::in_elsewhere(uint16_t port) {

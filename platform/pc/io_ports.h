@@ -136,8 +136,9 @@ class IoPorts {
     [[gnu::noinline]] uint8_t in_uart(Uart8250& uart, int offset);
     // The line status, read for every received byte.
     [[gnu::noinline]] uint8_t in_line_status(Uart8250& uart);
-    // A line status that shows the program waiting (nothing received, or THR still full).
-    [[gnu::noinline]] uint8_t waiting_line_status(uint8_t value);
+    // Notes what a line status shows: the program waiting (nothing received, or THR still full),
+    // or activity. Inline in the two reads above.
+    [[gnu::always_inline]] inline uint8_t waiting_line_status(uint8_t value);
     [[gnu::noinline]] void out_elsewhere(uint16_t port, uint8_t value);
     void deliver_interrupts();
     template <int irq>

@@ -133,14 +133,6 @@ class Uart8250 {
         fetch_from_line();
         return byte;
     }
-    // The line status while nothing waits to be sent (THR and the shift register empty), the
-    // receive buffer filled first when it can be: what a receive handler reads for every byte.
-    bool transmitter_idle() const { return !thr_full_ && !shifting_; }
-    uint8_t idle_line_status() {
-        if (!rbr_full_) fetch_from_line();
-        return rbr_full_ ? lsr_bit::data_ready | lsr_bit::thr_empty | lsr_bit::transmitter_empty
-                         : lsr_bit::thr_empty | lsr_bit::transmitter_empty;
-    }
 
     // Move bytes: take the next received byte when the receive buffer is free, and hand a
     // waiting transmit byte to the shift register and the line once both are ready. Called at
@@ -171,6 +163,8 @@ class Uart8250 {
     uint16_t divisor() const { return divisor_; }
 
   private:
+    // Nothing in THR or on the wire: the time does not matter to the line status.
+    bool transmitter_idle() const { return !thr_full_ && !shifting_; }
     // The line status register as the receive buffer and the transmitter stand now.
     uint8_t line_status_bits() const {
         uint8_t lsr = 0;
