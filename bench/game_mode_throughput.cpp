@@ -123,7 +123,7 @@ void run(const char* mode, double megabytes) {
         machine.io().attach(settings.com_port,
                             std::make_unique<GameText>(
                                 bytes, game ? "Returning to the menu\r\n" : "", std::move(at_end)));
-        incoming_line[0] = '\0';
+        clear_incoming_line();
         const int64_t wall0 = clock_ns(CLOCK_MONOTONIC);
         const int64_t cpu0 = clock_ns(CLOCK_PROCESS_CPUTIME_ID);
         if (game) {

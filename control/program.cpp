@@ -88,9 +88,9 @@ void navigor_main(int argc, char** argv) {
     open_serial_line();
     reset_video_mode();
     print_banner();
-    incoming_line[0] = '\0';
+    clear_incoming_line();
     wait_for_connection();
-    incoming_line[0] = '\0';
+    clear_incoming_line();
     terminal_mode = -1;
     for (;;) {
         if (terminal_mode)

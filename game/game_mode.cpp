@@ -113,7 +113,7 @@ void enter_game_screen() {
     text_attr = banner_attr;
     for (const char* line : banner_lines) term_puts_line(line);
     text_attr = remote_text_attr;
-    incoming_line[0] = '\0';
+    clear_incoming_line();
     mouse_show();
 }
 

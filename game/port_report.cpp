@@ -110,7 +110,7 @@ void port_report(int32_t sector) {
         size_t length = strlen(incoming_line);
         if (length > 0 && uint8_t(incoming_line[length - 1]) == carriage_return) {
             // Without its CR the line is handled once, however long it waits for its LF.
-            incoming_line[length - 1] = '\0';
+            cut_incoming_line(length - 1);
             memcpy(work_line, incoming_line, sizeof work_line);
             scan_cursor = 0;
             parse_port_report_line(sector);

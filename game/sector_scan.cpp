@@ -68,7 +68,7 @@ void scan_sector(int32_t sector) {
         }
         size_t length = strlen(incoming_line);
         if (length > 0 && uint8_t(incoming_line[length - 1]) == carriage_return) {
-            incoming_line[length - 1] = '\0';
+            cut_incoming_line(length - 1);
             if (!is_silent(incoming_line)) term_puts_line(incoming_line);
         }
         if (prompt_match(incoming_line, computer_prompt)) return;

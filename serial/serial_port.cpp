@@ -171,7 +171,7 @@ void serial_close() {
     pc::unhook_interrupt(port.vector);
 }
 
-int16_t serial_available() {
+int16_t serial_available_asking() {
     if (!settings.noint && rx_head != rx_tail) return -1;
     const SerialPortInfo& port = chosen_port();
     if (settings.noint)
@@ -181,10 +181,14 @@ int16_t serial_available() {
     return rx_head != rx_tail ? -1 : 0;
 }
 
-int16_t serial_read() {
+int16_t serial_read_waiting() {
     while (!serial_available()) {
     }
     if (settings.noint) return pc::port_in(uint16_t(chosen_port().base + reg_data));
+    return serial_take_from_ring();
+}
+
+int16_t serial_take_from_ring() {
     bool was_full = ring_full();
     if (rx_tail >= rx_ring_size) rx_tail = 0;
     uint8_t byte = rx_ring[rx_tail];

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "common/settings.h"
+
 inline constexpr int rx_ring_size = 1000;
 extern uint8_t rx_ring[rx_ring_size];
 extern int16_t rx_head; // where the receive handler stores next (0 to 1000)
@@ -29,8 +31,21 @@ void serial_open();
 // Masks the port's IRQ and puts its vector back; the modem-control lines stay up, so the call is
 // not dropped.
 void serial_close();
-int16_t serial_available();   // -1 when a received byte is waiting, else 0
-int16_t serial_read();        // waits for a byte and returns it (0 to 255)
+// The program asks these for every received byte; with bytes in the ring they are answered
+// inline, without a request (the ring is the handler's, filled at the requests).
+int16_t serial_available_asking(); // serial_available when the ring is empty, or with NOINT
+int16_t serial_read_waiting();     // serial_read when the ring is empty, or with NOINT
+int16_t serial_take_from_ring();   // serial_read when the ring holds bytes
+// -1 when a received byte is waiting, else 0.
+inline int16_t serial_available() {
+    if (!settings.noint && rx_head != rx_tail) return -1;
+    return serial_available_asking();
+}
+// Waits for a byte and returns it (0 to 255).
+inline int16_t serial_read() {
+    if (!settings.noint && rx_head != rx_tail) return serial_take_from_ring();
+    return serial_read_waiting();
+}
 void serial_send(int16_t ch); // waits until the transmitter is empty, then sends the low 8 bits
 // An empty ring and nothing programmed yet, as at start.
 void reset_serial_port_state();

@@ -14,7 +14,7 @@ void receive(const std::string& bytes) {
 }
 
 std::string line_after(const std::string& bytes) {
-    incoming_line[0] = '\0';
+    clear_incoming_line();
     receive(bytes);
     return incoming_line;
 }
@@ -47,8 +47,36 @@ TEST_F(IncomingLine, FollowsTheReceivedStream) {
     for (const Case& c : cases) EXPECT_EQ(line_after(c.bytes), c.line) << c.what;
 }
 
+// The line also changes between received bytes: emptied, cut at its end, set anew, or written
+// into directly as some of the program's loops do. The next byte goes right after what it holds.
+TEST_F(IncomingLine, AppendsAfterWhatTheLineHoldsNow) {
+    struct Case {
+        const char* what;
+        void (*change)();
+        std::string line;
+    } cases[] = {
+        {"emptied", [] { clear_incoming_line(); }, "z"},
+        {"its first byte set to NUL", [] { incoming_line[0] = '\0'; }, "z"},
+        {"cut by its last character", [] { cut_incoming_line(strlen(incoming_line) - 1); },
+         "Warps 5z"},
+        {"its last character set to NUL", [] { incoming_line[7] = '\0'; }, "Warps 5z"},
+        {"cut in the middle", [] { cut_incoming_line(2); }, "Waz"},
+        {"cut beyond its end", [] { cut_incoming_line(40); }, "Warps 5\rz"},
+        {"set shorter", [] { set_incoming_line("ZN"); }, "ZNz"},
+        {"set longer", [] { set_incoming_line("Warps 5, 6, 7"); }, "Warps 5, 6, 7z"},
+        {"written longer", [] { strcpy(incoming_line, "Warps 5, 6, 7"); }, "Warps 5, 6, 7z"},
+        {"reset", [] { reset_incoming_line_state(); }, "z"},
+    };
+    for (const Case& c : cases) {
+        receive("\nWarps 5\r");
+        c.change();
+        receive("z");
+        EXPECT_EQ(std::string(incoming_line), c.line) << c.what;
+    }
+}
+
 TEST_F(IncomingLine, NeverHoldsMoreThanEightyCharacters) {
-    incoming_line[0] = '\0';
+    clear_incoming_line();
     for (int i = 0; i < 1000; ++i) {
         note_incoming(uint8_t('0' + i % 10));
         ASSERT_LE(strlen(incoming_line), 80u);
@@ -94,7 +122,7 @@ TEST_F(LineIs, ComparesTheLinesBeginning) {
         {"", "", true},
     };
     for (const Case& c : cases) {
-        strcpy(incoming_line, c.line);
+        set_incoming_line(c.line);
         EXPECT_EQ(line_is(c.prompt), c.match ? -1 : 0)
             << '"' << c.line << "\" begins with \"" << c.prompt << '"';
     }

@@ -49,7 +49,7 @@ pc::RunResult run_clicks(pc::Headless& h, const std::string& line, const Click& 
     return run_online(h, [&] {
         open_game_window();
         put_string_at(0, number_row, number_col, number_line);
-        strcpy(incoming_line, line.c_str());
+        set_incoming_line(line.c_str());
         mouse_show();
         for (;;) mouse_actions();
     });
@@ -109,7 +109,7 @@ TEST_F(MouseActions, OneCallActsOnEachButtonStillDown) {
     run_online(h, [&] {
         open_game_window();
         put_string_at(0, number_row, number_col, number_line);
-        strcpy(incoming_line, command.c_str());
+        set_incoming_line(command.c_str());
         do mouse_poll();
         while (!mouse_left_down);
         mouse_actions();
@@ -142,7 +142,7 @@ TEST_F(MouseActions, ShiftWithTheRightButtonShowsTheFullMap) {
     again.wait_ms(200).click(number_row, on_472, button::right);
     run_online(again, [] {
         open_game_window();
-        strcpy(incoming_line, command.c_str());
+        set_incoming_line(command.c_str());
         for (;;) mouse_actions();
     });
     EXPECT_EQ(again.shown_page(), 0) << "a second right click leaves it";

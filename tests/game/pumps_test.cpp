@@ -159,7 +159,7 @@ TEST_F(PumpOnce, CtrlBIsReported) {
     int16_t result = 0;
     run_online(h, [&] {
         open_game_window();
-        strcpy(incoming_line, "ZN2 Command? ");
+        set_incoming_line("ZN2 Command? ");
         while (!key_available()) {
         }
         result = pump_once();

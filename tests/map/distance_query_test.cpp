@@ -100,7 +100,7 @@ TEST_F(DistanceQuery, SaysWhereTheSectorLiesAndCentresTheWindowOnIt) {
         reset_program_state();
         map_test::set_map(distance_map());
         current_sector = c.current;
-        strcpy(incoming_line, "ZN2 Command? ");
+        set_incoming_line("ZN2 Command? ");
         pc::Headless h;
         h.type(c.typed);
         std::string shown = run_query(h, [] {
@@ -119,7 +119,7 @@ TEST_F(DistanceQuery, SaysWhereTheSectorLiesAndCentresTheWindowOnIt) {
 TEST_F(DistanceQuery, WithTheWindowClosedOnlyAnswers) {
     map_test::set_map(distance_map());
     current_sector = 100;
-    incoming_line[0] = '\0';
+    clear_incoming_line();
     pc::Headless h;
     h.type("42");
     std::string shown = run_query(h, [] {});
@@ -133,7 +133,7 @@ TEST_F(DistanceQuery, WithTheWindowClosedOnlyAnswers) {
 TEST_F(DistanceQuery, NotFoundLeavesTheWindowAsItWas) {
     map_test::set_map(distance_map());
     current_sector = 100;
-    incoming_line[0] = '\0';
+    clear_incoming_line();
     pc::Headless h;
     h.type("555");
     run_query(h, [] {

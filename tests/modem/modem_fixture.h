@@ -50,7 +50,7 @@ inline void open_game_window(const char* prompt_line) {
     text_attr = 5;
     draw_frame(0, 0, 23, 78);
     text_attr = 2;
-    strcpy(incoming_line, prompt_line);
+    set_incoming_line(prompt_line);
     term_puts(incoming_line);
 }
 
