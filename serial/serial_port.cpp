@@ -97,10 +97,10 @@ void ring_store(uint8_t byte) {
     ++rx_head;
 }
 
-// One handler per port, each with its own port's addresses as constants (it runs for every
-// received byte).
+// One handler per port, each with its own port's addresses as constants. It runs for every
+// received byte, so its four port requests are compiled into it whole, slow paths aside.
 template <int Index>
-void serial_rx_interrupt() {
+[[gnu::flatten]] void serial_rx_interrupt() {
     constexpr SerialPortInfo port = serial_ports[Index];
     // With the ring full the byte stays in the UART, which holds the line back until the
     // program has read; nothing is overwritten.

@@ -134,8 +134,9 @@ class IoPorts {
     // in() and out() for everything but a UART's common registers with the log off.
     [[gnu::noinline]] uint8_t in_elsewhere(uint16_t port);
     [[gnu::noinline]] uint8_t in_uart(Uart8250& uart, int offset);
-    // The line status, read for every received byte.
-    [[gnu::noinline]] uint8_t in_line_status(Uart8250& uart);
+    // The line status, read for every received byte (inline where the caller is flattened, as the
+    // receive handlers are).
+    uint8_t in_line_status(Uart8250& uart);
     // Notes what a line status shows: the program waiting (nothing received, or THR still full),
     // or activity. Inline in the two reads above.
     [[gnu::always_inline]] inline uint8_t waiting_line_status(uint8_t value);
