@@ -36,14 +36,17 @@ uint8_t bios_shift_flags() {
 
 namespace {
 
+// Out of line, so the status a program polls for every received byte keeps nothing aside.
+[[gnu::noinline, gnu::cold]] void take_ctrl_c(Machine& m) {
+    m.keyboard().take();
+    m.note_activity();
+    m.raise_break_now();
+}
+
 uint8_t input_status(Machine& m) {
     Keyboard& kb = m.keyboard();
     // DOS checks for Ctrl-C here: it is taken out of the queue and raises the break.
-    if (!kb.empty() && (kb.peek() & 0xFF) == ctrl_c) {
-        kb.take();
-        m.note_activity();
-        m.raise_break_now();
-    }
+    if (!kb.empty() && (kb.peek() & 0xFF) == ctrl_c) take_ctrl_c(m);
     if (!kb.empty()) {
         m.note_activity();
         return 255;
