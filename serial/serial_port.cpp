@@ -77,20 +77,6 @@ const SerialPortInfo& chosen_port() {
     return serial_ports[index];
 }
 
-// Bytes not yet read; 1000 when the head has reached 1000 with the tail still at 0. Both run
-// from 0 to 1000 and wrap to 0 only when they move on from 1000 (the head is never 0 behind a
-// tail at 1000), so one difference counts them.
-int ring_unread() {
-    const int n = rx_head - rx_tail;
-    return n < 0 ? n + rx_ring_size : n;
-}
-
-// A store would make the head catch up with the tail and lose the backlog: the byte stays in the
-// UART instead, which holds the line back until the program reads.
-bool ring_full() {
-    return ring_unread() >= rx_ring_size - 1;
-}
-
 void ring_store(uint8_t byte) {
     if (rx_head >= rx_ring_size) rx_head = 0;
     rx_ring[rx_head] = byte;
@@ -104,7 +90,8 @@ template <int Index>
     constexpr SerialPortInfo port = serial_ports[Index];
     // With the ring full the byte stays in the UART, which holds the line back until the
     // program has read; nothing is overwritten.
-    if (!ring_full() && (pc::port_in(uint16_t(port.base + reg_line_status)) & lsr_data_ready))
+    if (!serial_ring_full() &&
+        (pc::port_in(uint16_t(port.base + reg_line_status)) & lsr_data_ready))
         ring_store(pc::port_in(uint16_t(port.base + reg_data)));
     if (port.refreshes_modem_control)
         pc::port_out(uint16_t(port.base + reg_modem_control), modem_control_on);
@@ -188,17 +175,11 @@ int16_t serial_read_waiting() {
     return serial_take_from_ring();
 }
 
-int16_t serial_take_from_ring() {
-    bool was_full = ring_full();
-    if (rx_tail >= rx_ring_size) rx_tail = 0;
-    uint8_t byte = rx_ring[rx_tail];
-    ++rx_tail;
+void serial_rearm_receive() {
     // The handler left the next byte in the UART while the ring was full. Enabling the receive
     // interrupt again raises it anew for that byte, so the handler takes it at the next request,
     // behind the others; reading the UART here instead would race with the handler.
-    if (was_full)
-        pc::port_out(uint16_t(chosen_port().base + reg_interrupt_enable), receive_interrupt_only);
-    return byte;
+    pc::port_out(uint16_t(chosen_port().base + reg_interrupt_enable), receive_interrupt_only);
 }
 
 void serial_send(int16_t ch) {

@@ -35,7 +35,30 @@ void serial_close();
 // inline, without a request (the ring is the handler's, filled at the requests).
 int16_t serial_available_asking(); // serial_available when the ring is empty, or with NOINT
 int16_t serial_read_waiting();     // serial_read when the ring is empty, or with NOINT
-int16_t serial_take_from_ring();   // serial_read when the ring holds bytes
+// The read that makes room in a full ring enables the receive interrupt again.
+void serial_rearm_receive();
+
+// Bytes not yet read; 1000 when the head has reached 1000 with the tail still at 0. Both run
+// from 0 to 1000 and wrap to 0 only when they move on from 1000 (the head is never 0 behind a
+// tail at 1000), so one difference counts them.
+inline int serial_ring_unread() {
+    const int n = rx_head - rx_tail;
+    return n < 0 ? n + rx_ring_size : n;
+}
+// A store would make the head catch up with the tail and lose the backlog: the byte stays in the
+// UART instead, which holds the line back until the program reads.
+inline bool serial_ring_full() {
+    return serial_ring_unread() >= rx_ring_size - 1;
+}
+// The ring's next byte (it holds one).
+inline int16_t serial_take_from_ring() {
+    const bool was_full = serial_ring_full();
+    if (rx_tail >= rx_ring_size) rx_tail = 0;
+    const uint8_t byte = rx_ring[rx_tail];
+    ++rx_tail;
+    if (was_full) serial_rearm_receive();
+    return byte;
+}
 // -1 when a received byte is waiting, else 0.
 inline int16_t serial_available() {
     if (!settings.noint && rx_head != rx_tail) return -1;
