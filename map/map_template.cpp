@@ -5,6 +5,8 @@
 // each kind of line is a row of a small table rather than a literal.
 #include "map/map_store.h"
 
+#include <string>
+
 #include "common/fatal_error.h"
 #include "common/settings.h"
 #include "platform/pc.h"
@@ -60,18 +62,29 @@ void template_line(int row, char (&text)[template_width]) {
     if (row == sector_1_row) text[sector_1_col] = '1';
 }
 
+// The template's text, LF line ends, made the first time it is asked for.
+const std::string& template_text() {
+    static const std::string text = [] {
+        std::string all;
+        all.reserve(template_rows * (template_width + 1));
+        for (int row = 0; row < template_rows; ++row) {
+            char line[template_width];
+            template_line(row, line);
+            all.append(line, sizeof line);
+            all.push_back('\n');
+        }
+        return all;
+    }();
+    return text;
+}
+
 } // namespace
 
 void create_map_template() {
     int handle = pc::dos_create_replacing(settings.map_file_name, true);
     if (handle < 0) fatal_error("Could not write %s)", settings.map_file_name);
-    bool written = true;
-    for (int row = 0; written && row < template_rows; ++row) {
-        char text[template_width];
-        template_line(row, text);
-        for (char ch : text) written = written && pc::dos_write_byte(handle, uint8_t(ch));
-        written = written && pc::dos_write_byte(handle, '\n');
-    }
+    const std::string& text = template_text();
+    bool written = pc::dos_write_bytes(handle, text.data(), text.size());
     bool committed = pc::dos_close(handle);
     if (!written || !committed) fatal_error("Could not write %s)", settings.map_file_name);
 }

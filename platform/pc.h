@@ -105,6 +105,9 @@ int dos_read_byte(int handle);    // 0 to 255, -1 at end of file (or at a Ctrl-Z
 bool dos_at_end(int handle);      // looks ahead: true when no byte is left (or the next is Ctrl-Z)
 bool dos_read_failed(int handle); // the last dos_read_byte ended on an error, not at the end
 bool dos_write_byte(int handle, uint8_t byte); // false on a write error
+// 40h: count bytes at once, as that many dos_write_byte calls; false on a write error (what came
+// before it is written).
+bool dos_write_bytes(int handle, const void* bytes, size_t count);
 bool dos_close(int handle);                    // false when flushing or committing failed
 // The C runtime's setmode: the handle reads and writes in text or binary mode from now on. A
 // reader that a Ctrl-Z stopped in text mode reads on in binary from that Ctrl-Z.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/pc/file_commit.h"
@@ -88,9 +89,8 @@ const DosFiles::File* DosFiles::get(int handle) const {
 }
 
 int DosFiles::place(File file) {
-    // A writer's buffer has its room from the start (a CR LF may pass the flush mark by one), not
-    // a dozen allocations as it grows.
-    if (!file.reading) file.buffer.reserve(buffer_bytes + 1);
+    // A writer's buffer has its room from the start, not a dozen allocations as it grows.
+    if (!file.reading) file.buffer.reserve(buffer_bytes);
     for (int i = 0; i < max_open; ++i) {
         if (files_[i].fd < 0) {
             files_[i] = std::move(file);
@@ -253,13 +253,39 @@ bool DosFiles::flush(File& f) {
 }
 
 bool DosFiles::write_byte(int handle, uint8_t byte) {
+    return write(handle, &byte, 1);
+}
+
+// Untranslated bytes into the buffer, flushed whenever it is full (an in-place file keeps them
+// all until close).
+bool DosFiles::append(File& f, const uint8_t* bytes, size_t count) {
+    while (count > 0 && !f.failed) {
+        size_t room = count;
+        if (f.kind != Kind::in_place) room = std::min(count, buffer_bytes - f.buffer.size());
+        f.buffer.insert(f.buffer.end(), bytes, bytes + room);
+        bytes += room;
+        count -= room;
+        if (f.kind != Kind::in_place && f.buffer.size() >= buffer_bytes) flush(f);
+    }
+    return !f.failed;
+}
+
+// Text mode puts a CR before every LF; the runs between them go into the buffer whole.
+bool DosFiles::write(int handle, const uint8_t* bytes, size_t count) {
     File* f = get(handle);
     if (!f || f->reading || f->failed) return false;
-    if (f->text && byte == '\n') f->buffer.push_back('\r');
-    f->buffer.push_back(byte);
-    // An in-place file is written only at close, all at once.
-    if (f->kind != Kind::in_place && f->buffer.size() >= buffer_bytes) flush(*f);
-    return !f->failed;
+    if (!f->text) return append(*f, bytes, count);
+    static constexpr uint8_t cr_lf[] = {'\r', '\n'};
+    while (count > 0) {
+        const auto* lf = static_cast<const uint8_t*>(std::memchr(bytes, '\n', count));
+        const size_t run = lf ? size_t(lf - bytes) : count;
+        if (!append(*f, bytes, run)) return false;
+        if (!lf) break;
+        if (!append(*f, cr_lf, sizeof cr_lf)) return false;
+        bytes += run + 1;
+        count -= run + 1;
+    }
+    return true;
 }
 
 void DosFiles::discard(File& f) {

@@ -48,6 +48,8 @@ class DosFiles {
     bool at_end(int handle);
     bool read_failed(int handle) const;
     bool write_byte(int handle, uint8_t byte);
+    // count bytes as that many write_byte calls would write them, stopping at the first error.
+    bool write(int handle, const uint8_t* bytes, size_t count);
     bool close(int handle);
     bool set_text_mode(int handle, bool text);
     bool is_file(int handle) const;
@@ -95,6 +97,7 @@ class DosFiles {
     int peek_raw(File& f);
     bool fill(File& f);
     bool flush(File& f);
+    bool append(File& f, const uint8_t* bytes, size_t count);
     void discard(File& f);
 
     std::array<File, max_open> files_{};

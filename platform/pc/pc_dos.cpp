@@ -29,9 +29,7 @@ void dos_write(int handle, const void* bytes, size_t count) {
         m.write_std(2, bytes, count);
         return;
     }
-    const auto* p = static_cast<const uint8_t*>(bytes);
-    for (size_t i = 0; i < count && m.files().write_byte(handle, p[i]); ++i) {
-    }
+    m.files().write(handle, static_cast<const uint8_t*>(bytes), count);
     m.note_activity();
 }
 
@@ -75,6 +73,12 @@ bool dos_write_byte(int handle, uint8_t byte) {
     Machine& m = begin_request();
     m.note_activity();
     return m.files().write_byte(handle, byte);
+}
+
+bool dos_write_bytes(int handle, const void* bytes, size_t count) {
+    Machine& m = begin_request();
+    m.note_activity();
+    return m.files().write(handle, static_cast<const uint8_t*>(bytes), count);
 }
 
 bool dos_close(int handle) {
