@@ -29,6 +29,7 @@ char loaded[map_rows][map_row_bytes];
 // The file up to its first Ctrl-Z as a DOS program reads it in text mode.
 std::string text_mode(const std::string& file) {
     std::string text;
+    text.reserve(file.size());
     for (size_t i = 0; i < file.size() && file[i] != '\x1a'; ++i) {
         if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') continue;
         text.push_back(file[i]);
@@ -46,6 +47,7 @@ std::string tail_of(const std::string& file) {
 
 std::string with_cr_lf(const std::string& text) {
     std::string out;
+    out.reserve(2 * text.size());
     for (const char ch : text) {
         if (ch == '\n') out.push_back('\r');
         out.push_back(ch);
@@ -64,10 +66,11 @@ pc::RunResult run(void (*step)()) {
     return harness->run(step);
 }
 
-void check_loaded(const std::string& file) {
+// text and tail as text_mode and tail_of give them for the file that was loaded.
+void check_loaded(const std::string& text, const std::string& tail) {
     FUZZ_CHECK(map_lines[map_rows - 1][0] == '\0', "the store's last row stays empty");
-    FUZZ_CHECK(map_text() == text_mode(file), "the map holds the file's text");
-    FUZZ_CHECK(map_tail == tail_of(file), "and what follows its Ctrl-Z is kept");
+    FUZZ_CHECK(map_text() == text, "the map holds the file's text");
+    FUZZ_CHECK(map_tail == tail, "and what follows its Ctrl-Z is kept");
 }
 
 } // namespace
@@ -85,16 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.write_file("zn.map", file);
 
     if (run(load_map).exited) return 0; // refused, with its message: not a map
-    check_loaded(file);
+    const std::string text = text_mode(file);
+    const std::string tail = tail_of(file);
+    check_loaded(text, tail);
     memcpy(loaded, map_lines, sizeof loaded);
     FUZZ_CHECK(!run(save_map).exited, "a loaded map saves");
     const std::string saved = h.read_file("zn.map");
-    FUZZ_CHECK(saved == with_cr_lf(text_mode(file)) + tail_of(file),
+    FUZZ_CHECK(saved == with_cr_lf(text) + tail,
                "the save is the map's text with CR LF line ends, and what followed it");
 
+    // The save reads in text mode as text, with tail after it: the reload must show both again.
     memset(map_lines, 0, sizeof map_lines);
     FUZZ_CHECK(!run(load_map).exited, "a saved map loads");
     FUZZ_CHECK(memcmp(loaded, map_lines, sizeof loaded) == 0, "to the same map");
-    check_loaded(saved);
+    check_loaded(text, tail);
     return 0;
 }

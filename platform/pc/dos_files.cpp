@@ -50,8 +50,9 @@ mode_t new_file_mode() {
 }
 
 // Opened without blocking, so a named pipe without a writer (or a device without carrier) cannot
-// hang the open; then the descriptor is made blocking again, to be used as any file is. Never a
-// directory; -1 for one.
+// hang the open; then the descriptor is made blocking again, to be used as any file is. A regular
+// file never blocks, with the flag or without, so it is left as it is. Never a directory; -1 for
+// one.
 int open_without_waiting(const std::string& path, int flags, struct stat& st) {
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
@@ -59,6 +60,7 @@ int open_without_waiting(const std::string& path, int flags, struct stat& st) {
         ::close(fd);
         return -1;
     }
+    if (S_ISREG(st.st_mode)) return fd;
     const int now = fcntl(fd, F_GETFL);
     if (now >= 0) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
     return fd;
@@ -124,6 +126,7 @@ int DosFiles::open(const std::string& name, const std::string& mode) {
     }
     File f;
     f.fd = fd;
+    f.regular = regular;
     f.reading = m.kind == 'r';
     f.text = m.text;
     return place(std::move(f));
@@ -143,6 +146,7 @@ int DosFiles::create_replacing(const std::string& name, bool text) {
     if (fd < 0) return -1;
     File f;
     f.fd = fd;
+    f.regular = true;
     f.kind = Kind::replacing;
     f.text = text;
     f.temp_path = temp;
@@ -158,6 +162,7 @@ int DosFiles::create_new(const std::string& name, bool text) {
     if (fd < 0) return -1;
     File f;
     f.fd = fd;
+    f.regular = S_ISREG(st.st_mode);
     f.text = text;
     return place(std::move(f));
 }
@@ -175,6 +180,7 @@ int DosFiles::create_in_place(const std::string& name, bool text) {
     }
     File f;
     f.fd = fd;
+    f.regular = true;
     f.kind = Kind::in_place;
     f.text = text;
     f.target_path = target;
@@ -336,8 +342,7 @@ bool DosFiles::set_text_mode(int handle, bool text) {
 
 bool DosFiles::is_file(int handle) const {
     const File* f = get(handle);
-    struct stat st;
-    return f && fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);
+    return f && f->regular;
 }
 
 // ---- Names ----------------------------------------------------------------------------------

@@ -81,6 +81,7 @@ class DosFiles {
         int fd = -1;
         Kind kind = Kind::plain;
         bool reading = false;
+        bool regular = false; // a disk file, not a device or a pipe (an open file keeps its type)
         bool text = false;
         bool failed = false; // a read or write error happened
         bool last_read_failed = false;

@@ -45,8 +45,11 @@ std::string resolve_dos_name(const std::string& path) {
         std::string comp = name;
         if (!missing && name != "." && name != "..") {
             const std::string base = out.empty() ? "." : out;
-            if (!exists(out + name)) comp = match_in(base, name);
-            missing = !exists(out + comp);
+            // An entry of exactly that name exists, and is looked up once; else another may match.
+            if (!exists(out + name)) {
+                comp = match_in(base, name);
+                missing = comp == name || !exists(out + comp);
+            }
         }
         out += comp;
         if (slash != std::string::npos) out += '/';

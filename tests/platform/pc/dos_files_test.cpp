@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -97,6 +98,70 @@ TEST(DosFiles, TextModeWritingAndAppending) {
     });
     EXPECT_EQ(h.read_file("out.txt"), "a\r\nb\rc\r\nd\r\n");
     EXPECT_EQ(h.read_file("raw.bin"), "a\nb");
+}
+
+// A block goes into a file as its bytes one by one would: every LF of a text file as CR LF, also
+// where the buffer fills between the CR and the LF or a block ends there, whatever the blocks'
+// sizes, for every kind of handle.
+TEST(DosFiles, BlocksAreWrittenAsTheirBytesOneByOne) {
+    std::string bytes(4095, 'x'); // the first LF's CR fills the buffer
+    for (int i = 0; bytes.size() < 10000; ++i) bytes += "\nline " + std::to_string(i) + "\r\x1a";
+    std::string as_text;
+    for (const char c : bytes) as_text += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const struct {
+        const char* name;
+        int (*create)(); // the handle to write, zn.map existing beforehand
+        bool text;
+    } kinds[] = {
+        {"open w", [] { return pc::dos_open("zn.map", "w"); }, true},
+        {"open ab", [] { return pc::dos_open("zn.map", "ab"); }, false},
+        {"replacing", [] { return pc::dos_create_replacing("zn.map", true); }, true},
+        {"in place", [] { return pc::dos_create_in_place("zn.map", true); }, true},
+    };
+    for (const auto& kind : kinds) {
+        for (const size_t block : {size_t(1), size_t(7), size_t(4095), bytes.size()}) {
+            SCOPED_TRACE(std::string(kind.name) + ", blocks of " + std::to_string(block));
+            Headless h;
+            h.write_file("zn.map", "");
+            h.run([&] {
+                const int f = kind.create();
+                ASSERT_GE(f, 0);
+                for (size_t at = 0; at < bytes.size(); at += block) {
+                    const size_t count = std::min(block, bytes.size() - at);
+                    EXPECT_TRUE(pc::dos_write_bytes(f, bytes.data() + at, count));
+                }
+                EXPECT_TRUE(pc::dos_write_bytes(f, "", 0));
+                EXPECT_TRUE(pc::dos_close(f));
+            });
+            EXPECT_EQ(h.read_file("zn.map"), kind.text ? as_text : bytes);
+        }
+    }
+}
+
+// A block that meets a write error stops there and says so; the handle writes nothing more.
+TEST(DosFiles, ABlockStopsAtAWriteError) {
+    Headless h;
+    h.write_file("in.txt", "x");
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limited = saved;
+    limited.rlim_cur = 2048;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    h.run([] {
+        const int in = pc::dos_open("in.txt", "r");
+        EXPECT_FALSE(pc::dos_write_bytes(in, "a", 1)) << "a file open for reading";
+        EXPECT_FALSE(pc::dos_write_bytes(42, "a", 1)) << "no such handle";
+        pc::dos_close(in);
+        const int f = pc::dos_open("big.bin", "wb");
+        const std::string block(3000, 'b');
+        EXPECT_TRUE(pc::dos_write_bytes(f, block.data(), block.size())) << "still in the buffer";
+        EXPECT_FALSE(pc::dos_write_bytes(f, block.data(), block.size())) << "past the limit";
+        EXPECT_FALSE(pc::dos_write_bytes(f, "c", 1));
+        EXPECT_FALSE(pc::dos_close(f));
+    });
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_LE(h.read_file("big.bin").size(), 2048u);
 }
 
 TEST(DosFiles, OpenFailures) {
