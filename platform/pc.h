@@ -108,7 +108,7 @@ bool dos_write_byte(int handle, uint8_t byte); // false on a write error
 // 40h: count bytes at once, as that many dos_write_byte calls; false on a write error (what came
 // before it is written).
 bool dos_write_bytes(int handle, const void* bytes, size_t count);
-bool dos_close(int handle);                    // false when flushing or committing failed
+bool dos_close(int handle); // false when flushing or committing failed
 // The C runtime's setmode: the handle reads and writes in text or binary mode from now on. A
 // reader that a Ctrl-Z stopped in text mode reads on in binary from that Ctrl-Z.
 bool dos_set_text_mode(int handle, bool text);
