@@ -166,14 +166,11 @@ bool map_changed() {
 
 bool write_map_contents(int handle) {
     bool written = true;
-    for (int row = 0; written && is_map_row(row); ++row) {
-        for (const char* ch = map_lines[row]; written && *ch != '\0'; ++ch)
-            written = pc::dos_write_byte(handle, uint8_t(*ch));
-    }
+    for (int row = 0; written && is_map_row(row); ++row)
+        written = pc::dos_write_bytes(handle, map_lines[row], strlen(map_lines[row]));
     if (written && !map_tail.empty()) {
         pc::dos_set_text_mode(handle, false);
-        for (size_t i = 0; written && i < map_tail.size(); ++i)
-            written = pc::dos_write_byte(handle, uint8_t(map_tail[i]));
+        written = pc::dos_write_bytes(handle, map_tail.data(), map_tail.size());
     }
     return written;
 }

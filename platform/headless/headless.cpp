@@ -47,16 +47,16 @@ int64_t real_now_ns() {
         .count();
 }
 
-// Removes everything in a folder. A harness empties its folders after every short session, so
-// this reads the entries into a buffer of its own and unlinks them by name, without the library's
-// directory iterators (which cost twice the system calls and a large allocation each); only a
-// folder among them goes the slow way.
-void empty_folder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+// Removes everything in a folder, open as folder_fd (kept open from reset to reset and read again
+// from its start). A harness empties its folders after every short session, so this reads the
+// entries into a buffer of its own and unlinks them by name, without the library's directory
+// iterators (which cost twice the system calls and a large allocation each); only a folder among
+// them goes the slow way.
+void empty_folder(int folder_fd, const std::string& folder) {
+    if (folder_fd < 0 || lseek(folder_fd, 0, SEEK_SET) != 0) return;
     std::vector<std::string> names;
     alignas(dirent64) char buffer[2048];
-    for (ssize_t n; (n = getdents64(fd, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t n; (n = getdents64(folder_fd, buffer, sizeof buffer)) > 0;) {
         for (ssize_t at = 0; at < n;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
             at += entry->d_reclen;
@@ -65,11 +65,14 @@ void empty_folder(const std::string& folder) {
         }
     }
     for (const std::string& name : names) {
-        if (unlinkat(fd, name.c_str(), 0) == 0) continue;
+        if (unlinkat(folder_fd, name.c_str(), 0) == 0) continue;
         std::error_code ec;
         std::filesystem::remove_all(folder + "/" + name, ec);
     }
-    ::close(fd);
+}
+
+int open_folder(const std::string& folder) {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 struct Event {
@@ -98,6 +101,8 @@ struct Headless::Impl : FrontEnd {
             throw std::runtime_error("cannot make a temporary home folder");
         home = home_pattern;
         wall_start_s = int64_t(std::time(nullptr));
+        dir_fd = open_folder(dir);
+        home_fd = open_folder(home);
         std::filesystem::current_path(dir);
         files_seen = DosFiles::changes();
         start_machine();
@@ -120,8 +125,8 @@ struct Headless::Impl : FrontEnd {
     void reset() {
         machine.reset();
         if (wrote_files || DosFiles::changes() != files_seen) {
-            empty_folder(dir);
-            empty_folder(home);
+            empty_folder(dir_fd, dir);
+            empty_folder(home_fd, home);
         }
         wrote_files = false;
         files_seen = DosFiles::changes();
@@ -139,6 +144,8 @@ struct Headless::Impl : FrontEnd {
 
     ~Impl() override {
         machine.reset();
+        if (dir_fd >= 0) ::close(dir_fd);
+        if (home_fd >= 0) ::close(home_fd);
         std::error_code ec;
         std::filesystem::current_path(old_cwd, ec);
         std::filesystem::remove_all(dir, ec);
@@ -284,6 +291,8 @@ struct Headless::Impl : FrontEnd {
     std::filesystem::path old_cwd;
     std::string dir;
     std::string home;
+    int dir_fd = -1; // the folders, open for emptying them
+    int home_fd = -1;
     // What may have put files into the folders since reset() last emptied them.
     bool wrote_files = false;
     uint64_t files_seen = 0; // DosFiles::changes() then

@@ -91,8 +91,9 @@ const DosFiles::File* DosFiles::get(int handle) const {
 }
 
 int DosFiles::place(File file) {
-    // A writer's buffer has its room from the start, not a dozen allocations as it grows.
-    if (!file.reading) file.buffer.reserve(buffer_bytes);
+    // A writer's buffer has its room from the start (a CR LF may pass the flush mark by one), not
+    // a dozen allocations as it grows.
+    if (!file.reading) file.buffer.reserve(buffer_bytes + 1);
     for (int i = 0; i < max_open; ++i) {
         if (files_[i].fd < 0) {
             files_[i] = std::move(file);
@@ -187,17 +188,18 @@ int DosFiles::create_in_place(const std::string& name, bool text) {
     return place(std::move(f));
 }
 
+// A reader's buffer keeps its size from the first fill on; filled says how much of it was read.
 bool DosFiles::fill(File& f) {
-    f.buffer.resize(buffer_bytes);
+    if (f.buffer.size() != buffer_bytes) f.buffer.resize(buffer_bytes);
     f.pos = 0;
+    f.filled = 0;
     for (;;) {
         const ssize_t n = ::read(f.fd, f.buffer.data(), f.buffer.size());
         if (n >= 0) {
-            f.buffer.resize(size_t(n));
+            f.filled = size_t(n);
             return n > 0;
         }
         if (errno == EINTR) continue;
-        f.buffer.clear();
         f.failed = true;
         f.last_read_failed = true;
         return false;
@@ -205,7 +207,7 @@ bool DosFiles::fill(File& f) {
 }
 
 int DosFiles::peek_raw(File& f) {
-    if (f.pos >= f.buffer.size() && !fill(f)) return -1;
+    if (f.pos >= f.filled && !fill(f)) return -1;
     return f.buffer[f.pos];
 }
 
@@ -259,7 +261,13 @@ bool DosFiles::flush(File& f) {
 }
 
 bool DosFiles::write_byte(int handle, uint8_t byte) {
-    return write(handle, &byte, 1);
+    File* f = get(handle);
+    if (!f || f->reading || f->failed) return false;
+    if (f->text && byte == '\n') f->buffer.push_back('\r');
+    f->buffer.push_back(byte);
+    // An in-place file is written only at close, all at once.
+    if (f->kind != Kind::in_place && f->buffer.size() >= buffer_bytes) flush(*f);
+    return !f->failed;
 }
 
 // Untranslated bytes into the buffer, flushed whenever it is full (an in-place file keeps them

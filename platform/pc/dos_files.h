@@ -88,6 +88,7 @@ class DosFiles {
         bool ended = false; // a Ctrl-Z was met, or the end
         std::vector<uint8_t> buffer;
         size_t pos = 0;          // next unread byte of buffer
+        size_t filled = 0;       // reading: how much of buffer the last read gave
         std::string temp_path;   // replacing: where it is written
         std::string target_path; // replacing: what it replaces at close
     };
