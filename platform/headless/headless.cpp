@@ -25,6 +25,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
 #include "platform/pc/mouse_driver.h"
+#include "platform/pc/name_rule.h"
 #include "platform/pc/text_video.h"
 
 namespace pc {
@@ -144,6 +145,7 @@ struct Headless::Impl : FrontEnd {
 
     ~Impl() override {
         machine.reset();
+        if (kept_within) keep_dos_names_within({});
         if (dir_fd >= 0) ::close(dir_fd);
         if (home_fd >= 0) ::close(home_fd);
         std::error_code ec;
@@ -291,7 +293,8 @@ struct Headless::Impl : FrontEnd {
     std::filesystem::path old_cwd;
     std::string dir;
     std::string home;
-    int dir_fd = -1; // the folders, open for emptying them
+    bool kept_within = false; // keep_files_within_folders
+    int dir_fd = -1;          // the folders, open for emptying them
     int home_fd = -1;
     // What may have put files into the folders since reset() last emptied them.
     bool wrote_files = false;
@@ -317,6 +320,11 @@ Headless::~Headless() = default;
 
 void Headless::reset() {
     impl_->reset();
+}
+
+void Headless::keep_files_within_folders() {
+    impl_->kept_within = true;
+    keep_dos_names_within({impl_->dir, impl_->home});
 }
 
 void Headless::look_every(int requests) {

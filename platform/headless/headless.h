@@ -70,6 +70,10 @@ class Headless {
     // harnesses that want the program's own pace. The machine reads it when made: from the next
     // reset() on.
     void look_every(int requests);
+    // For harnesses that run the program on any input: names outside the two folders (and the
+    // working directory, the first of them) reach nothing, as on a host where no other place is
+    // within reach (see keep_dos_names_within), until this Headless ends.
+    void keep_files_within_folders();
 
     // ---- The script: events happen in the order given, at the virtual time reached so far.
     Headless& wait_ms(double ms);          // later events happen this much virtual time later

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace pc {
@@ -30,9 +31,8 @@ std::string match_in(const std::string& dir, const std::string& name) {
     return matches == 1 ? found : name;
 }
 
-} // namespace
-
-std::string resolve_dos_name(const std::string& path) {
+// The name rule itself: component by component, exact match first, else the one case match.
+std::string resolved(const std::string& path) {
     std::string out = !path.empty() && path[0] == '/' ? "/" : "";
     bool missing = false; // once a component does not exist, the rest cannot be looked up
     size_t pos = 0;
@@ -55,6 +55,62 @@ std::string resolve_dos_name(const std::string& path) {
         if (slash != std::string::npos) out += '/';
     }
     return out;
+}
+
+// The folders of keep_dos_names_within, each with a trailing '/'. Never destroyed: a harness that
+// lives until the process exits sets them back on its way out.
+std::vector<std::string>& allowed_folders = *new std::vector<std::string>;
+
+// path with "." and empty components dropped and each ".." taking the one before it; false when a
+// relative path climbs above where it starts.
+bool normalised(const std::string& path, std::string& out) {
+    std::vector<std::string> parts;
+    const bool absolute = !path.empty() && path[0] == '/';
+    for (size_t pos = 0; pos <= path.size();) {
+        const size_t slash = std::min(path.find('/', pos), path.size());
+        const std::string part = path.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty() || part == ".") continue;
+        if (part != "..") {
+            parts.push_back(part);
+        } else if (!parts.empty()) {
+            parts.pop_back();
+        } else if (!absolute) {
+            return false;
+        }
+    }
+    out = absolute ? "/" : "";
+    for (const std::string& part : parts) out += part + "/";
+    return true;
+}
+
+bool allowed(const std::string& path) {
+    std::string plain;
+    if (!normalised(path, plain)) return false;
+    if (plain.empty() || plain[0] != '/') return true; // within the working directory
+    for (const std::string& folder : allowed_folders) {
+        if (plain.compare(0, folder.size(), folder) == 0) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void keep_dos_names_within(std::vector<std::string> folders) {
+    allowed_folders.clear();
+    for (std::string& folder : folders) {
+        if (folder.empty() || folder.back() != '/') folder += '/';
+        allowed_folders.push_back(std::move(folder));
+    }
+}
+
+std::string resolve_dos_name(const std::string& path) {
+    std::string out = resolved(path);
+    if (allowed_folders.empty() || allowed(out)) return out;
+    // Beneath a folder nobody can make: nothing there is found, nothing can be made.
+    const size_t slash = out.rfind('/');
+    return allowed_folders.front() + ".out-of-reach/" +
+           (slash == std::string::npos ? out : out.substr(slash + 1));
 }
 
 } // namespace pc

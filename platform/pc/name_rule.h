@@ -8,9 +8,18 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace pc {
 
 std::string resolve_dos_name(const std::string& path);
+
+// For harnesses that run the program on any input: from now on every name resolves within the
+// working directory (a relative name that does not climb out of it) or one of folders (given as
+// absolute paths); any other name resolves into a folder that does not exist, so the program
+// finds no file there and can make none, as on a host where that place is out of reach. Names
+// are judged as written ("." and ".." taken as they read), which suffices while the program can
+// make no link and no folder. No folders: every name as it is (the default).
+void keep_dos_names_within(std::vector<std::string> folders);
 
 } // namespace pc

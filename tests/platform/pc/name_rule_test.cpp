@@ -60,4 +60,61 @@ TEST(NameRule, FilesOpenThroughIt) {
     EXPECT_EQ(h.read_file("Maps/CAPTURE.TXT"), "c");
 }
 
+// A harness keeps names within its folders: a name that leaves them finds nothing and makes
+// nothing, also when the name rule would have found a file there; names within work as ever.
+TEST(NameRule, NamesKeptWithinTheFolders) {
+    pc::Headless outside; // a folder beside the harness's own, with a file in it
+    outside.write_file("Out.map", "o");
+    const std::string beside = outside.dir();
+    pc::Headless h;
+    h.keep_files_within_folders();
+    mkdir("maps", 0755);
+    h.write_file("maps/Mine.map", "m");
+    const std::string dir = h.dir();
+    const std::string home = h.home_dir();
+    const struct {
+        std::string given;
+        bool within;
+    } cases[] = {
+        {"MAPS/MINE.MAP", true},
+        {"./maps/../NEW.MAP", true},
+        {dir + "/MAPS/MINE.MAP", true},
+        {home + "/ZN.MAP.RESCUE", true},
+        {"../" + dir.substr(dir.rfind('/') + 1) + "/NEW.MAP", false}, // out and back: judged out
+        {"../x", false},
+        {"maps/../../x", false},
+        {beside + "/OUT.MAP", false},
+        {dir + "/../x", false},
+        {"/ZM", false},
+        {"/", false},
+    };
+    for (const auto& c : cases) {
+        const std::string resolved = pc::resolve_dos_name(c.given);
+        EXPECT_EQ(resolved.find("/.out-of-reach/") == std::string::npos, c.within)
+            << c.given << " -> " << resolved;
+    }
+    EXPECT_EQ(pc::resolve_dos_name("MAPS/MINE.MAP"), "maps/Mine.map");
+    int made = 0;
+    int found = 0;
+    h.run([&] {
+        made = pc::dos_create_replacing((beside + "/NEW.MAP").c_str(), true);
+        if (made >= 0) pc::dos_close(made);
+        found = pc::dos_open((beside + "/OUT.MAP").c_str(), "r");
+    });
+    EXPECT_EQ(made, -1) << "nothing is made outside";
+    EXPECT_EQ(found, -1) << "nor found";
+    EXPECT_EQ(outside.read_file("NEW.MAP"), "");
+}
+
+// Without it, and once the harness that asked has ended, names go where they lead.
+TEST(NameRule, NamesAreFreeOnceTheKeepingHarnessEnds) {
+    {
+        pc::Headless kept;
+        kept.keep_files_within_folders();
+    }
+    pc::Headless h;
+    EXPECT_EQ(pc::resolve_dos_name("/"), "/");
+    EXPECT_EQ(pc::resolve_dos_name("../x"), "../x");
+}
+
 } // namespace
