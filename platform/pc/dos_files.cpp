@@ -276,7 +276,9 @@ bool DosFiles::append(File& f, const uint8_t* bytes, size_t count) {
     while (count > 0 && !f.failed) {
         size_t room = count;
         if (f.kind != Kind::in_place) room = std::min(count, buffer_bytes - f.buffer.size());
-        f.buffer.insert(f.buffer.end(), bytes, bytes + room);
+        const size_t had = f.buffer.size();
+        f.buffer.resize(had + room);
+        std::memcpy(f.buffer.data() + had, bytes, room);
         bytes += room;
         count -= room;
         if (f.kind != Kind::in_place && f.buffer.size() >= buffer_bytes) flush(f);
@@ -284,20 +286,30 @@ bool DosFiles::append(File& f, const uint8_t* bytes, size_t count) {
     return !f.failed;
 }
 
-// Text mode puts a CR before every LF; the runs between them go into the buffer whole.
+// Text mode puts a CR before every LF: the block is translated a stretch at a time into a staging
+// area (runs between LFs copied whole), which goes into the buffer at once.
 bool DosFiles::write(int handle, const uint8_t* bytes, size_t count) {
     File* f = get(handle);
     if (!f || f->reading || f->failed) return false;
     if (!f->text) return append(*f, bytes, count);
-    static constexpr uint8_t cr_lf[] = {'\r', '\n'};
+    uint8_t stage[2 * buffer_bytes];
     while (count > 0) {
-        const auto* lf = static_cast<const uint8_t*>(std::memchr(bytes, '\n', count));
-        const size_t run = lf ? size_t(lf - bytes) : count;
-        if (!append(*f, bytes, run)) return false;
-        if (!lf) break;
-        if (!append(*f, cr_lf, sizeof cr_lf)) return false;
-        bytes += run + 1;
-        count -= run + 1;
+        const size_t take = std::min(count, buffer_bytes);
+        size_t staged = 0;
+        for (size_t at = 0; at < take;) {
+            const auto* lf = static_cast<const uint8_t*>(std::memchr(bytes + at, '\n', take - at));
+            const size_t run = (lf ? size_t(lf - bytes) : take) - at;
+            std::memcpy(stage + staged, bytes + at, run);
+            staged += run;
+            at += run;
+            if (!lf) break;
+            stage[staged++] = '\r';
+            stage[staged++] = '\n';
+            ++at;
+        }
+        if (!append(*f, stage, staged)) return false;
+        bytes += take;
+        count -= take;
     }
     return true;
 }
