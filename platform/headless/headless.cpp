@@ -3,17 +3,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -518,16 +518,38 @@ std::string Headless::home_dir() const {
     return impl_->home;
 }
 
+// Plain reads and writes, without a stream's buffer and locale: a harness reads and writes a file
+// for every input.
 std::string Headless::read_file(const std::string& name) const {
-    std::ifstream in(impl_->dir + "/" + name, std::ios::binary);
-    if (!in) return "";
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int fd = ::open((impl_->dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string bytes;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        if (n > 0)
+            bytes.append(chunk, size_t(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(fd);
+    return bytes;
 }
 
 void Headless::write_file(const std::string& name, std::string_view bytes) const {
     impl_->wrote_files = true;
-    std::ofstream file(impl_->dir + "/" + name, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), std::streamsize(bytes.size()));
+    const int fd =
+        ::open((impl_->dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += size_t(n);
+        else if (!(n < 0 && errno == EINTR))
+            break;
+    }
+    ::close(fd);
 }
 
 Machine& Headless::machine() {
