@@ -7,6 +7,10 @@
 // memory. Because the cell beneath is never overwritten, whatever the program writes under the
 // pointer is kept and shows again when the pointer moves on or is hidden.
 //
+// A page keeps its rows in any order: a map from screen row to stored row, so a scroll of whole
+// rows (the console's, a line at a time) reorders the map instead of copying 2000 cells. Each row
+// is stored whole, so a row's cells stay together.
+//
 // generation() changes with every change a viewer could see: a cell of the shown page, the shown
 // page, page 0's cursor, the mode, the pointer.
 #pragma once
@@ -63,7 +67,7 @@ class TextVideo {
         if (count != 1 || !valid_page(page)) return write_run(page, ch, attr, count);
         Page& p = pages_[page];
         if (!on_screen(p.cursor_row, p.cursor_col)) return;
-        p.cells[std::size_t(p.cursor_row * cols + p.cursor_col)] = Cell{ch, attr};
+        p.row(p.cursor_row)[p.cursor_col] = Cell{ch, attr};
         touched(page);
     }
 
@@ -73,7 +77,7 @@ class TextVideo {
     // A whole row as stored (no pointer), for checks that compare rows; empty off the screen.
     std::span<const Cell> row_cells(int page, int row) const {
         if (!valid_page(page) || row < 0 || row >= rows) return {};
-        return {&pages_[page].cells[std::size_t(row * cols)], std::size_t(cols)};
+        return {pages_[page].row(row), std::size_t(cols)};
     }
 
     // Page 0's memory word at a byte offset (row * 160 + col * 2), the pointer drawn in. Offsets
@@ -96,15 +100,33 @@ class TextVideo {
   private:
     struct Page {
         std::array<Cell, rows * cols> cells{};
+        std::array<uint8_t, rows> stored_row = in_order(); // where each screen row is stored
         int cursor_row = 0;
         int cursor_col = 0;
+
+        // Every cell access goes through here, so it is inlined even where the sanitizers make
+        // the compiler think it too dear.
+        [[gnu::always_inline]] Cell* row(int screen_row) {
+            return &cells[std::size_t(stored_row[screen_row] * cols)];
+        }
+        [[gnu::always_inline]] const Cell* row(int screen_row) const {
+            return &cells[std::size_t(stored_row[screen_row] * cols)];
+        }
     };
+
+    static constexpr std::array<uint8_t, rows> in_order() {
+        std::array<uint8_t, rows> order{};
+        for (int row = 0; row < rows; ++row) order[std::size_t(row)] = uint8_t(row);
+        return order;
+    }
 
     static bool valid_page(int page) { return page >= 0 && page < pages; }
     static bool on_screen(int row, int col) {
         return row >= 0 && row < rows && col >= 0 && col < cols;
     }
     Cell with_pointer(int row, int col, Cell stored) const;
+    static void turn_rows(Page& p, bool up, int top, int bottom, int by);
+    static void copy_rows(Page& p, bool up, int top, int left, int bottom, int right, int by);
     void write_run(int page, uint8_t ch, uint8_t attr, int count);
     void touched(int page) {
         if (page == shown_) ++generation_;

@@ -1,6 +1,8 @@
 // The video BIOS requests on the two text pages, through the program's requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <span>
 #include <string>
 
@@ -71,6 +73,89 @@ TEST(TextVideo, ScrollRectangle) {
             }
         }
     }
+}
+
+// A page as a plain grid, scrolled the way the BIOS defines it: every cell of the rectangle takes
+// what the cell the lines away held before the scroll began, or a blank where that lies outside.
+struct GridPage {
+    pc::TextVideo::Cell cells[25][80];
+
+    void scroll(int lines, uint8_t blank, int top, int left, int bottom, int right) {
+        bottom = std::min(bottom, 24);
+        right = std::min(right, 79);
+        const GridPage before = *this;
+        const int height = bottom - top + 1;
+        const int by = lines == 0 || std::abs(lines) >= height ? height : std::abs(lines);
+        for (int row = top; row <= bottom; ++row) {
+            const int from = lines >= 0 ? row + by : row - by;
+            for (int col = left; col <= right; ++col)
+                cells[row][col] = from >= top && from <= bottom ? before.cells[from][col]
+                                                                : pc::TextVideo::Cell{' ', blank};
+        }
+    }
+};
+
+// Scrolls of every shape, one after the other on the same page (so each finds the rows where the
+// ones before left them), with writes along the rows between them: the page always shows what the
+// grid shows, cell by cell, and in page 0's memory.
+TEST(TextVideo, ScrollsInARowMatchTheGrid) {
+    struct Shape {
+        const char* name;
+        int lines, top, left, bottom, right;
+    };
+    const Shape shapes[] = {
+        {"the whole screen up", 1, 0, 0, 24, 79},
+        {"a game window up", 1, 1, 1, 22, 77},
+        {"beside a map window", 1, 1, 1, 11, 56},
+        {"a game window down", -1, 1, 1, 22, 77},
+        {"two rows of a cycle of three", 2, 3, 0, 8, 70},
+        {"four down in six rows", -4, 10, 5, 15, 79},
+        {"a half-width column", 3, 0, 40, 24, 79},
+        {"just over half the width", -2, 4, 39, 20, 79},
+        {"a narrow box", 2, 0, 10, 4, 20},
+        {"one row", 1, 12, 0, 12, 79},
+        {"no lines blanks the rectangle", 0, 2, 3, 6, 75},
+        {"more lines than rows", -30, 18, 0, 24, 60},
+        {"bounds past the screen", 1, 20, 2, 200, 200},
+    };
+    pc::TextVideo video;
+    GridPage grid{};
+    for (int row = 0; row < 25; ++row)
+        for (int col = 0; col < 80; ++col) {
+            const int index = row * 80 + col;
+            grid.cells[row][col] = {uint8_t(index), uint8_t(1 + index / 256)};
+            video.put(0, row, col, grid.cells[row][col]);
+        }
+    int step = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (const Shape& s : shapes) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ": " << s.name);
+            const uint8_t blank = uint8_t(0x10 + step);
+            video.scroll(0, s.lines, blank, s.top, s.left, s.bottom, s.right);
+            grid.scroll(s.lines, blank, s.top, s.left, s.bottom, s.right);
+            // A run that wraps from row to row, starting where the step puts it.
+            const int at = (step * 37) % 2000;
+            video.set_cursor(0, at / 80, at % 80);
+            video.write_at_cursor(0, uint8_t('a' + step % 26), uint8_t(0x40 + step), 90);
+            for (int i = at; i < std::min(at + 90, 2000); ++i)
+                grid.cells[i / 80][i % 80] = {uint8_t('a' + step % 26), uint8_t(0x40 + step)};
+            ++step;
+            for (int row = 0; row < 25; ++row) {
+                const std::span<const pc::TextVideo::Cell> cells = video.row_cells(0, row);
+                for (int col = 0; col < 80; ++col) {
+                    const pc::TextVideo::Cell want = grid.cells[row][col];
+                    ASSERT_EQ(cells[size_t(col)].ch, want.ch) << "row " << row << " col " << col;
+                    ASSERT_EQ(cells[size_t(col)].attr, want.attr)
+                        << "row " << row << " col " << col;
+                    ASSERT_EQ(video.memory_word(uint16_t(row * 160 + col * 2)),
+                              want.attr << 8 | want.ch);
+                }
+            }
+        }
+    }
+    video.set_mode(3);
+    EXPECT_EQ(video.cell(0, 24, 79).ch, ' ') << "a mode set blanks the page wherever its rows are";
+    EXPECT_EQ(video.row_cells(0, 0)[0].attr, 7);
 }
 
 TEST(TextVideo, ScrollActsOnTheShownPage) {
