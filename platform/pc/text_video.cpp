@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <numeric>
 
 namespace pc {
 
@@ -11,6 +12,58 @@ namespace {
 // that a scroll blanks): one block copy instead of a store per cell, which a machine made afresh
 // for every fuzz input feels.
 constexpr std::array<TextVideo::Cell, TextVideo::rows * TextVideo::cols> blank_page{};
+static_assert(sizeof(TextVideo::Cell) == 2);
+
+// The cells beside a rectangle, at most a word's worth at each end of a row, as the row's first
+// and last word merged under masks (which keep the rectangle's own cells of those words).
+class SideWords {
+  public:
+    static constexpr int cells_per_word = int(sizeof(uint64_t) / sizeof(TextVideo::Cell));
+    struct Kept {
+        uint64_t start = 0;
+        uint64_t end = 0;
+    };
+
+    SideWords(int left_cells, int right_cells)
+        : start_mask_(mask(0, left_cells)),
+          end_mask_(mask(cells_per_word - right_cells, cells_per_word)) {}
+
+    void keep(const TextVideo::Cell* row, Kept& kept) const {
+        kept = {load(row), load(row + end_at)};
+    }
+    void put_back(const Kept& kept, TextVideo::Cell* row) const {
+        merge(kept.start, start_mask_, row);
+        merge(kept.end, end_mask_, row + end_at);
+    }
+    void copy(const TextVideo::Cell* from, TextVideo::Cell* to) const {
+        merge(load(from), start_mask_, to);
+        merge(load(from + end_at), end_mask_, to + end_at);
+    }
+
+  private:
+    static constexpr int end_at = TextVideo::cols - cells_per_word;
+
+    // The bytes of cells from to to of a word, whatever the byte order.
+    static uint64_t mask(int from, int to) {
+        unsigned char bytes[sizeof(uint64_t)] = {};
+        for (int i = from * 2; i < to * 2; ++i) bytes[i] = 0xFF;
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    }
+    static uint64_t load(const TextVideo::Cell* cells) {
+        uint64_t word = 0;
+        std::memcpy(&word, cells, sizeof word);
+        return word;
+    }
+    static void merge(uint64_t from, uint64_t mask, TextVideo::Cell* cells) {
+        const uint64_t word = (load(cells) & ~mask) | (from & mask);
+        std::memcpy(static_cast<void*>(cells), &word, sizeof word);
+    }
+
+    uint64_t start_mask_;
+    uint64_t end_mask_;
+};
 
 } // namespace
 
@@ -67,8 +120,10 @@ void TextVideo::scroll(int page, int lines, uint8_t blank, int top, int left, in
     Page& p = pages_[page];
     const int width = right - left + 1;
     if (by < height) {
-        if (width == cols)
-            turn_rows(p, up, top, bottom, by);
+        // Turning the rows and putting back the few cells beside the rectangle (a game window's)
+        // costs a fraction of moving the rectangle's cells.
+        if (left <= SideWords::cells_per_word && cols - 1 - right <= SideWords::cells_per_word)
+            turn_rows(p, up, top, left, bottom, right, by);
         else
             copy_rows(p, up, top, left, bottom, right, by);
     }
@@ -86,11 +141,36 @@ void TextVideo::scroll(int page, int lines, uint8_t blank, int top, int left, in
 }
 
 // The stored rows of top to bottom turn round by the lines: the rows move as a scroll moves them,
-// and the ones that come free are where the blank rows go.
-void TextVideo::turn_rows(Page& p, bool up, int top, int bottom, int by) {
+// and the ones that come free are where the blank rows go. The cells left and right of the
+// rectangle went along with their rows; they go back, from each row's old storage to its new one,
+// backwards round each cycle of the turn, so none is overwritten before it is read.
+void TextVideo::turn_rows(Page& p, bool up, int top, int left, int bottom, int right, int by) {
+    const int height = bottom - top + 1;
+    Cell* was[rows]; // where each row of the rectangle was stored before the turn
+    for (int i = 0; i < height; ++i) was[i] = p.row(top + i);
     auto* const first = p.stored_row.begin() + top;
     auto* const last = p.stored_row.begin() + bottom + 1;
     std::rotate(first, up ? first + by : last - by, last);
+    const int right_cells = cols - 1 - right;
+    if (left == 0 && right_cells == 0) return;
+
+    // Row i is stored now where row (i + turn) % height was: was[i]'s side cells go there, a
+    // merged word at each end, not a loop over cells or a block copy (under the sanitizers of the
+    // fuzz build either costs more than the rest of the scroll).
+    const SideWords sides(left, right_cells);
+    const int turn = up ? by : height - by;
+    SideWords::Kept kept;
+    const int cycles = std::gcd(height, turn);
+    for (int start = 0; start < cycles; ++start) {
+        sides.keep(was[start], kept);
+        int to = start;
+        for (int step = 1; step < height / cycles; ++step) {
+            const int from = to < turn ? to - turn + height : to - turn;
+            sides.copy(was[from], was[to]);
+            to = from;
+        }
+        sides.put_back(kept, was[to]);
+    }
 }
 
 // Part of each row moves: a row at a time, each from another row, in the direction that never

@@ -7,9 +7,10 @@
 // memory. Because the cell beneath is never overwritten, whatever the program writes under the
 // pointer is kept and shows again when the pointer moves on or is hidden.
 //
-// A page keeps its rows in any order: a map from screen row to stored row, so a scroll of whole
-// rows (the console's, a line at a time) reorders the map instead of copying 2000 cells. Each row
-// is stored whole, so a row's cells stay together.
+// A page keeps its rows in any order: a map from screen row to stored row, so a scroll reorders
+// the map instead of copying the rows (the console's scroll moves 2000 cells a line, a game
+// window's 1700), and puts back only the few cells beside a rectangle narrower than the screen.
+// Each row is stored whole, so a row's cells stay together.
 //
 // generation() changes with every change a viewer could see: a cell of the shown page, the shown
 // page, page 0's cursor, the mode, the pointer.
@@ -125,7 +126,7 @@ class TextVideo {
         return row >= 0 && row < rows && col >= 0 && col < cols;
     }
     Cell with_pointer(int row, int col, Cell stored) const;
-    static void turn_rows(Page& p, bool up, int top, int bottom, int by);
+    static void turn_rows(Page& p, bool up, int top, int left, int bottom, int right, int by);
     static void copy_rows(Page& p, bool up, int top, int left, int bottom, int right, int by);
     void write_run(int page, uint8_t ch, uint8_t attr, int count);
     void touched(int page) {
