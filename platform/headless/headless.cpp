@@ -267,9 +267,11 @@ struct Headless::Impl : FrontEnd {
     }
 
     // Nothing due on the lines, nothing waited for, and nothing found for long enough that the
-    // lines were looked at meanwhile (a byte the UART still held would have been delivered).
+    // lines were looked at meanwhile (a byte the UART still held would have been delivered). This
+    // runs at a look, and the look before came at most service_every requests ago: an idle run
+    // longer than that began before it, so that look found nothing either.
     bool all_taken(const Machine& m) const {
-        if (m.idle_run() < IdleDetector::idle_polls_to_sleep + 2 * service_every) return false;
+        if (m.idle_run() < IdleDetector::idle_polls_to_sleep + service_every) return false;
         if (m.waits_on_ticks()) return false;
         if (!events.empty() && events.front().at_ns <= now) return false;
         for (int port = 1; port <= 4; ++port) {

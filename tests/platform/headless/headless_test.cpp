@@ -302,20 +302,26 @@ std::string read_com1_until(size_t count) {
 TEST(Headless, MovesOnOnceTheProgramHasTakenEverything) {
     Headless h;
     h.move_on_when_taken([] { return true; });
-    h.reset(); // the setting stays
-    h.receive("ab").wait_ms(500).receive("cd").wait_ms(100);
-    std::string got;
-    double at_cd = 0;
-    const pc::RunResult r = h.run([&] {
-        got = read_com1_until(2);
-        got += read_com1_until(2);
-        at_cd = h.virtual_ms();
-        read_com1_until(1);
-    });
-    EXPECT_TRUE(r.exhausted);
-    EXPECT_EQ(got, "abcd");
-    EXPECT_GE(at_cd, 500);
-    EXPECT_GE(h.virtual_ms(), 600) << "the script's last pause is kept";
+    // At every request's pace and at the terminal front end's, where the lines are looked at only
+    // every so many requests.
+    for (const int pace : {1, 256}) {
+        SCOPED_TRACE(pace);
+        h.look_every(pace);
+        h.reset(); // the setting stays
+        h.receive("ab").wait_ms(500).receive("cd").wait_ms(100);
+        std::string got;
+        double at_cd = 0;
+        const pc::RunResult r = h.run([&] {
+            got = read_com1_until(2);
+            got += read_com1_until(2);
+            at_cd = h.virtual_ms();
+            read_com1_until(1);
+        });
+        EXPECT_TRUE(r.exhausted);
+        EXPECT_EQ(got, "abcd");
+        EXPECT_GE(at_cd, 500);
+        EXPECT_GE(h.virtual_ms(), 600) << "the script's last pause is kept";
+    }
 
     h.reset();
     double waited_ms = 0;
