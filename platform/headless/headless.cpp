@@ -110,7 +110,10 @@ struct Headless::Impl : FrontEnd {
     }
 
     void start_machine() {
-        machine = std::make_unique<Machine>(*this);
+        if (machine)
+            machine->restart();
+        else
+            machine = std::make_unique<Machine>(*this);
         machine->io().set_logging(true);
         for (int port = 1; port <= 4; ++port) {
             auto line = std::make_unique<ScriptedLine>();
@@ -124,7 +127,10 @@ struct Headless::Impl : FrontEnd {
     // (no DOS file request that makes, writes, renames or removes a file, no write_file) are
     // left as they are: looking costs more than the rest of the reset.
     void reset() {
-        machine.reset();
+        // The machine starts afresh in its own memory, its clock at 0; its files are closed
+        // before the folders are emptied, and what it may have written on the way out goes too.
+        now = 0;
+        start_machine();
         if (wrote_files || DosFiles::changes() != files_seen) {
             empty_folder(dir_fd, dir);
             empty_folder(home_fd, home);
@@ -132,7 +138,6 @@ struct Headless::Impl : FrontEnd {
         wrote_files = false;
         files_seen = DosFiles::changes();
         events.clear();
-        now = 0;
         script_ns = 0;
         tick_wait_limit_ns = default_tick_wait_limit_ns;
         real_quiet_ns = 0;
@@ -140,7 +145,6 @@ struct Headless::Impl : FrontEnd {
         err.clear();
         stdin_text.clear();
         stdin_pos = 0;
-        start_machine();
     }
 
     ~Impl() override {

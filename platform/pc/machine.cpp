@@ -1,6 +1,7 @@
 #include "platform/pc/machine.h"
 
 #include <algorithm>
+#include <new>
 
 #include "platform/pc/dos_console.h"
 #include "platform/pc/dos_files.h"
@@ -53,6 +54,24 @@ Machine::Machine(FrontEnd& front)
     devices_ = Devices{&m.front, &m.video,      &m.console, &m.keyboard,
                        &m.mouse, &m.interrupts, &m.files,   &m.io};
     impl_->previous = current_machine_;
+    current_machine_ = this;
+}
+
+void Machine::restart() {
+    Impl& m = *impl_;
+    FrontEnd& front = m.front;
+    Machine* const previous = m.previous;
+    // Built anew where it stood: nothing of the old devices survives, and the memory is the same.
+    m.~Impl();
+    new (&m) Impl(*this, front);
+    m.previous = previous;
+    devices_ = Devices{&m.front, &m.video,      &m.console, &m.keyboard,
+                       &m.mouse, &m.interrupts, &m.files,   &m.io};
+    requests_until_look_ = 0;
+    requests_per_look_ = std::max(1, front.requests_per_service());
+    closing_cut_ = false;
+    screen_started_ = false;
+    idle_ = IdleDetector{};
     current_machine_ = this;
 }
 

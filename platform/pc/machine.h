@@ -37,6 +37,12 @@ class Machine {
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
+    // The machine as freshly made on the same front end, in the memory it already has: a harness
+    // that runs a program over and over starts each run on a machine like a new one, without
+    // making one. Its devices go and come back (open files are closed, lines dropped); it stays
+    // the current machine.
+    void restart();
+
     static Machine& current() {
         assert(current_machine_ &&
                "no machine: a front end must create one before the program runs");
