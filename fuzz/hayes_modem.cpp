@@ -72,8 +72,10 @@ class Bench {
     }
 
     void type(uint8_t byte) {
-        if (!modem_.ready_to_send()) pass(ms);
-        if (!modem_.ready_to_send()) return;
+        if (!modem_.ready_to_send()) {
+            pass(ms);
+            if (!modem_.ready_to_send()) return;
+        }
         const bool online = modem_.mode() == Mode::online;
         modem_.send(byte);
         if (online) typed_online_.push_back(char(byte));
