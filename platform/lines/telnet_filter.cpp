@@ -23,15 +23,13 @@ const uint8_t* next_iac(const uint8_t* at, const uint8_t* end) {
 TelnetFilter::TelnetFilter(Pass pass, Agreed agreed)
     : pass_(std::move(pass)), agreed_(std::move(agreed)) {}
 
-void TelnetFilter::flush_run() {
-    if (run_.empty()) return;
-    pass_(run_.data(), run_.size());
-    run_.clear();
+void TelnetFilter::pass_span(const uint8_t* end) {
+    if (span_ && end > span_) pass_(span_, size_t(end - span_));
+    span_ = nullptr;
 }
 
 void TelnetFilter::end_subnegotiation(bool whole) {
     const uint8_t option = sb_[2];
-    flush_run();
     if (whole && !sb_too_long_ && agreed_(option)) {
         sb_.push_back(iac);
         sb_.push_back(se);
@@ -44,30 +42,36 @@ void TelnetFilter::end_subnegotiation(bool whole) {
     sb_too_long_ = false;
 }
 
-// The byte after an IAC outside a subnegotiation.
-void TelnetFilter::command_after_iac(uint8_t byte) {
-    if (byte == sb) {
+// The byte after an IAC outside a subnegotiation, at byte in this read.
+void TelnetFilter::command_after_iac(const uint8_t* byte) {
+    if (*byte == sb) {
+        // What came before passes now, so an agreement in the same read counts at the end.
+        if (iac_in_span_) pass_span(byte - 1);
+        iac_in_span_ = false;
         sb_ = {iac, sb};
         state_ = State::sb_option;
         return;
     }
-    run_.push_back(iac);
-    run_.push_back(byte);
-    state_ = byte >= will && byte <= dont ? State::option : State::data;
+    if (!iac_in_span_) {
+        pass_(&iac, 1);
+        span_ = byte;
+    }
+    iac_in_span_ = false;
+    state_ = *byte >= will && *byte <= dont ? State::option : State::data;
 }
 
 void TelnetFilter::feed(const uint8_t* bytes, size_t count) {
-    // Room for a read's worth of commands and short runs, made at the first feed.
-    if (run_.capacity() == 0) run_.reserve(256);
     const uint8_t* const end = bytes + count;
+    span_ = nullptr;
+    iac_in_span_ = false;
     for (const uint8_t* at = bytes; at < end;) {
         // Data and a subnegotiation's content come in runs up to the next IAC, taken whole.
         if (state_ == State::data) {
-            const uint8_t* stop = next_iac(at, end);
-            run_.insert(run_.end(), at, stop);
-            at = stop;
+            if (!span_) span_ = at;
+            at = next_iac(at, end);
             if (at < end) {
                 state_ = State::iac;
+                iac_in_span_ = true;
                 ++at;
             }
             continue;
@@ -88,13 +92,14 @@ void TelnetFilter::feed(const uint8_t* bytes, size_t count) {
             }
             continue;
         }
-        const uint8_t b = *at++;
+        const uint8_t* const here = at++;
+        const uint8_t b = *here;
         switch (state_) {
         case State::data:
         case State::sb_data: break; // taken above
-        case State::iac: command_after_iac(b); break;
+        case State::iac: command_after_iac(here); break;
         case State::option:
-            run_.push_back(b);
+            if (!span_) span_ = here; // the command began in an earlier read
             state_ = State::data;
             break;
         case State::sb_option:
@@ -116,12 +121,14 @@ void TelnetFilter::feed(const uint8_t* bytes, size_t count) {
             } else {
                 // A command inside a subnegotiation breaks it off; the command stands.
                 end_subnegotiation(false);
-                command_after_iac(b);
+                command_after_iac(here);
             }
             break;
         }
     }
-    flush_run();
+    // An IAC that ended the read waits for its command.
+    pass_span(state_ == State::iac && iac_in_span_ ? end - 1 : end);
+    iac_in_span_ = false;
 }
 
 } // namespace pc

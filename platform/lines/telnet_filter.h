@@ -4,7 +4,8 @@
 // follows the IAC and SB state across reads and drops, whole, every subnegotiation of an option
 // that has not been agreed, every one longer than max_subnegotiation, and every one broken off by
 // a command other than IAC SE; what follows its end is the stream as usual. Everything else
-// passes in order, untouched.
+// passes in order, untouched: in runs of the bytes as they came, so nothing is copied but the
+// subnegotiations held until their end.
 #pragma once
 
 #include <cstddef>
@@ -34,16 +35,20 @@ class TelnetFilter {
 
   private:
     enum class State { data, iac, option, sb_option, sb_data, sb_iac };
-    void flush_run();
+    void pass_span(const uint8_t* end);
     void end_subnegotiation(bool whole);
-    void command_after_iac(uint8_t byte);
+    void command_after_iac(const uint8_t* byte);
 
     Pass pass_;
     Agreed agreed_;
     State state_ = State::data;
-    std::vector<uint8_t> run_; // bytes to pass, held until the end of this feed or an SB end
-    std::vector<uint8_t> sb_;  // the subnegotiation so far, as received (IAC SB option ...)
-    size_t sb_length_ = 0;     // its content's length, IAC IAC counted once
+    // During a feed: where the bytes of this read that pass as they came begin (nullptr: none
+    // yet), and whether the IAC just seen is among them (false: it ended an earlier read, or a
+    // subnegotiation's content, and passes on its own once its command shows it is no SB).
+    const uint8_t* span_ = nullptr;
+    bool iac_in_span_ = false;
+    std::vector<uint8_t> sb_; // the subnegotiation so far, as received (IAC SB option ...)
+    size_t sb_length_ = 0;    // its content's length, IAC IAC counted once
     bool sb_too_long_ = false;
     size_t dropped_ = 0;
 };

@@ -147,6 +147,32 @@ TEST(TelnetHostile, TheFilterKeepsItsStateAcrossReads) {
     }
 }
 
+// A command inside a subnegotiation breaks it off and stands; an IAC that ends a read waits for
+// its command; whatever two points the reads end at, the same bytes pass.
+TEST(TelnetHostile, TheFilterPassesTheSameBytesWhereverTwoReadsEnd) {
+    const std::string broken_off = std::string{IAC, SB, char(200), 'x', IAC, IAC} + neg(WILL, ECHO);
+    const std::string agreed = sb(TTYPE, std::string(1, char(1)));
+    const std::string stream = std::string{IAC, IAC} + "a" + broken_off + "b" + agreed +
+                               std::string{IAC, SB, TTYPE, 'y', IAC} + std::string{IAC, SB} +
+                               agreed + neg(DO, SGA);
+    const std::string expected =
+        std::string{IAC, IAC} + "a" + neg(WILL, ECHO) + "b" + agreed + agreed + neg(DO, SGA);
+    const auto* p = reinterpret_cast<const uint8_t*>(stream.data());
+    for (size_t first = 0; first <= stream.size(); ++first) {
+        for (size_t second = first; second <= stream.size(); ++second) {
+            std::string passed;
+            pc::TelnetFilter filter(
+                [&](const uint8_t* b, size_t n) { passed.append((const char*)b, n); },
+                [](uint8_t option) { return option == TTYPE; });
+            filter.feed(p, first);
+            filter.feed(p + first, second - first);
+            filter.feed(p + second, stream.size() - second);
+            ASSERT_EQ(passed, expected) << "reads end at " << first << " and " << second;
+            ASSERT_EQ(filter.dropped(), 2u) << "reads end at " << first << " and " << second;
+        }
+    }
+}
+
 size_t count_of(const std::string& haystack, const std::string& needle) {
     size_t n = 0;
     for (size_t at = haystack.find(needle); at != std::string::npos;
