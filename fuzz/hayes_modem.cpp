@@ -20,6 +20,11 @@ namespace {
 using pc::HayesModem;
 using Mode = HayesModem::Mode;
 
+// The bench's own calls on its modem skip UBSan's dynamic type check: the modem is a member of
+// the bench, a HayesModem by construction, and the check's hash on every call was a tenth of the
+// run. The modem's own code keeps every check.
+#define BENCH_CALLS __attribute__((no_sanitize("vptr")))
+
 constexpr int64_t ms = 1'000'000;
 constexpr unsigned rates_bps[] = {300, 1200, 2400, 9600, 19200, 38400, 57600, 115200};
 
@@ -27,7 +32,7 @@ class Bench {
   public:
     explicit Bench(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    void run() {
+    BENCH_CALLS void run() {
         fuzz::far_end().reset();
         while (at_ < size_) step(data_[at_++]);
         pass(0);
@@ -36,7 +41,7 @@ class Bench {
   private:
     int operand() { return at_ < size_ ? data_[at_++] : 0; }
 
-    void step(uint8_t op) {
+    BENCH_CALLS void step(uint8_t op) {
         fuzz::FarEnd& far = fuzz::far_end();
         switch (op % 7) {
         case 0: { // the PC types, a byte a millisecond
@@ -71,7 +76,7 @@ class Bench {
         check_raw_call();
     }
 
-    void type(uint8_t byte) {
+    BENCH_CALLS void type(uint8_t byte) {
         if (!modem_.ready_to_send()) {
             pass(ms);
             if (!modem_.ready_to_send()) return;
@@ -84,14 +89,14 @@ class Bench {
     }
 
     // Time passes; the modem looks at its line; the PC takes what it gave.
-    void pass(int64_t ns) {
+    BENCH_CALLS void pass(int64_t ns) {
         now_ += ns;
         modem_.service(now_);
         while (modem_.peek_received() >= 0) modem_.take_received();
         observe();
     }
 
-    void observe() {
+    BENCH_CALLS void observe() {
         const Mode mode = modem_.mode();
         if (mode == Mode::dialling && last_mode_ != Mode::dialling) {
             dialled_at_ = now_;
@@ -108,7 +113,7 @@ class Bench {
     }
 
     // Once a step: what the far end of a raw call has, taken or waiting, is what the PC typed.
-    void check_raw_call() const {
+    BENCH_CALLS void check_raw_call() const {
         const fuzz::FarEnd& far = fuzz::far_end();
         const Mode mode = modem_.mode();
         if (mode != Mode::online && mode != Mode::online_command) return;
