@@ -42,15 +42,15 @@ struct Wire {
     void from_far(const char* bytes, size_t count) {
         session.from_network(reinterpret_cast<const uint8_t*>(bytes), count, data);
     }
-    void from_far(const std::string& bytes) { from_far(bytes.data(), bytes.size()); }
-    void from_program(const std::string& bytes) {
+    void from_far(std::string_view bytes) { from_far(bytes.data(), bytes.size()); }
+    void from_program(std::string_view bytes) {
         session.to_network(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     std::string data_text() const { return std::string(data.begin(), data.end()); }
 };
 
 // The far end's bytes, cut into reads as the splits say.
-void deliver(Wire& wire, const std::string& bytes, fuzz::Splits& splits) {
+void deliver(Wire& wire, std::string_view bytes, fuzz::Splits& splits) {
     for (size_t at = 0; at < bytes.size();) {
         const size_t n = splits.piece(bytes.size() - at);
         wire.from_far(bytes.data() + at, n);
@@ -58,7 +58,7 @@ void deliver(Wire& wire, const std::string& bytes, fuzz::Splits& splits) {
     }
 }
 
-std::string doubled_iac(const std::string& bytes) {
+std::string doubled_iac(std::string_view bytes) {
     std::string out;
     for (const char ch : bytes) {
         out.push_back(ch);
@@ -67,7 +67,7 @@ std::string doubled_iac(const std::string& bytes) {
     return out;
 }
 
-void hostile(const std::string& far, fuzz::Splits& splits) {
+void hostile(std::string_view far, fuzz::Splits& splits) {
     Wire cut;
     Wire whole;
     deliver(cut, far, splits);
@@ -101,8 +101,9 @@ const std::string harmless[] = {
     {char(IAC), char(SB), char(99), 'x', char(IAC), char(IAC), 'y', char(IAC), char(SE)},
 };
 
-void well_behaved(const std::string& payload, fuzz::Splits& splits) {
+void well_behaved(std::string_view payload, fuzz::Splits& splits) {
     std::string far = {char(IAC), char(WILL), char(BINARY), char(IAC), char(DO), char(BINARY)};
+    far.reserve(far.size() + 2 * payload.size() + payload.size() / 2);
     for (const char ch : payload) {
         if (splits.below(8) == 0)
             far += harmless[splits.below(sizeof harmless / sizeof harmless[0])];
@@ -118,9 +119,10 @@ void well_behaved(const std::string& payload, fuzz::Splits& splits) {
     FUZZ_CHECK(wire.to_far.substr(before) == doubled_iac(payload), "binary out, IAC doubled");
 }
 
-// The far end's acknowledgement of every negotiation in what we sent.
-std::string acknowledgements(std::string_view sent) {
-    std::string reply;
+// The far end's acknowledgement of every negotiation in what we sent, in reply (emptied first;
+// its room is kept from round to round).
+void acknowledgements(std::string_view sent, std::string& reply) {
+    reply.clear();
     for (size_t i = 0; i + 1 < sent.size(); ++i) {
         if (uint8_t(sent[i]) != IAC) continue;
         const uint8_t command = uint8_t(sent[i + 1]);
@@ -134,12 +136,12 @@ std::string acknowledgements(std::string_view sent) {
             i += 2;
         }
     }
-    return reply;
 }
 
-void acknowledging(const std::string& payload, fuzz::Splits& splits) {
+void acknowledging(std::string_view payload, fuzz::Splits& splits) {
     static constexpr uint8_t options[] = {BINARY, ECHO, SGA, TTYPE, NAWS, 99};
     std::string burst = {char(IAC), char(WILL), char(ECHO)};
+    burst.reserve(3 + 3 * payload.size());
     for (const char ch : payload) {
         const uint8_t b = uint8_t(ch);
         burst += {char(IAC), char(WILL + (b & 3)), char(options[(b >> 2) % sizeof options])};
@@ -149,8 +151,9 @@ void acknowledging(const std::string& payload, fuzz::Splits& splits) {
     const size_t after_burst = wire.to_far.size();
     size_t answered = 0;
     bool at_rest = false;
+    std::string reply;
     for (int round = 0; round < 100 && !at_rest; ++round) {
-        const std::string reply = acknowledgements(std::string_view(wire.to_far).substr(answered));
+        acknowledgements(std::string_view(wire.to_far).substr(answered), reply);
         answered = wire.to_far.size();
         at_rest = reply.empty();
         deliver(wire, reply, splits);
@@ -164,7 +167,7 @@ void acknowledging(const std::string& payload, fuzz::Splits& splits) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     fuzz::Splits splits(data[1]);
-    const std::string rest(reinterpret_cast<const char*>(data + 2), size - 2);
+    const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);
     switch (data[0] % 3) {
     case 0: hostile(rest, splits); break;
     case 1: well_behaved(rest, splits); break;
