@@ -2,9 +2,6 @@
 // and failures that are said in the window.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
-#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -14,6 +11,7 @@
 #include "console/term_window.h"
 #include "console_fixture.h"
 #include "platform/headless/headless.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/program_at_start.h"
 #include "tests/support/screen_rows.h"
 
@@ -176,12 +174,8 @@ TEST_F(Capture, WriteErrorIsShownOnceAndStopsCapturing) {
 // file again for appending, so what was captured before the disk filled stays and capture goes on.
 TEST_F(Capture, AfterAWriteErrorTheNextF1TriesAgainWithoutEmptyingTheFile) {
     pc::Headless h;
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    test_support::FileSizeLimit full_disk(4096);
+    ASSERT_TRUE(full_disk.in_force());
     int16_t stopped = -1;
     h.run([&] {
         open_game_window();
@@ -192,7 +186,7 @@ TEST_F(Capture, AfterAWriteErrorTheNextF1TriesAgainWithoutEmptyingTheFile) {
         }
         stopped = capturing == 0;
     });
-    setrlimit(RLIMIT_FSIZE, &saved);
+    full_disk.lift();
     ASSERT_EQ(stopped, 1);
     const std::string before = h.read_file("zn.sav");
     ASSERT_EQ(before.size(), 4096u);

@@ -2,17 +2,16 @@
 // atomic save, and the INITMAP template.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 
 #include "common/settings.h"
 #include "map/map_store.h"
 #include "map/sector_lookup.h"
 #include "map_fixture.h"
 #include "platform/headless/headless.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/program_at_start.h"
 
 using map_test::row_of;
@@ -212,14 +211,10 @@ TEST_F(MapFile, SaveOnAFullDiskIsFatalAndKeepsTheOldMap) {
     pc::Headless h;
     const std::string old_map = lines_of(3, "old map line\r\n");
     h.write_file("zn.map", old_map);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    test_support::FileSizeLimit full_disk(4096);
+    ASSERT_TRUE(full_disk.in_force());
     pc::RunResult result = h.run([] { save_map(); });
-    setrlimit(RLIMIT_FSIZE, &saved);
+    full_disk.lift();
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);
     EXPECT_EQ(h.err(), abort_text("Could not write zn.map") +

@@ -3,14 +3,12 @@
 // attribute, opens that never wait, and the folder requests.
 #include <gtest/gtest.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -19,6 +17,7 @@
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
 #include "platform/pc/dos_files.h"
+#include "tests/support/file_size_limit.h"
 
 namespace {
 
@@ -142,12 +141,8 @@ TEST(DosFiles, BlocksAreWrittenAsTheirBytesOneByOne) {
 TEST(DosFiles, ABlockStopsAtAWriteError) {
     Headless h;
     h.write_file("in.txt", "x");
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = 2048;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    test_support::FileSizeLimit full_disk(2048);
+    ASSERT_TRUE(full_disk.in_force());
     h.run([] {
         const int in = pc::dos_open("in.txt", "r");
         EXPECT_FALSE(pc::dos_write_bytes(in, "a", 1)) << "a file open for reading";
@@ -160,7 +155,7 @@ TEST(DosFiles, ABlockStopsAtAWriteError) {
         EXPECT_FALSE(pc::dos_write_bytes(f, "c", 1));
         EXPECT_FALSE(pc::dos_close(f));
     });
-    setrlimit(RLIMIT_FSIZE, &saved);
+    full_disk.lift();
     EXPECT_LE(h.read_file("big.bin").size(), 2048u);
 }
 
@@ -403,12 +398,8 @@ TEST(DosFiles, InPlaceRewriteOnAFullDiskLeavesTheOldFile) {
     Headless h;
     const std::string old_map = "old map\r\n";
     h.write_file("zn.map", old_map);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit limited = saved;
-    limited.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    test_support::FileSizeLimit full_disk(4096);
+    ASSERT_TRUE(full_disk.in_force());
     bool closed = true;
     h.run([&] {
         const int f = pc::dos_create_in_place("zn.map", false);
@@ -416,7 +407,7 @@ TEST(DosFiles, InPlaceRewriteOnAFullDiskLeavesTheOldFile) {
         write_all(f, std::string(8000, 'n'));
         closed = pc::dos_close(f);
     });
-    setrlimit(RLIMIT_FSIZE, &saved);
+    full_disk.lift();
     EXPECT_FALSE(closed);
     EXPECT_EQ(h.read_file("zn.map"), old_map);
 }
