@@ -159,7 +159,6 @@ void serial_close() {
 }
 
 int16_t serial_available_asking() {
-    if (!settings.noint && rx_head != rx_tail) return -1;
     const SerialPortInfo& port = chosen_port();
     if (settings.noint)
         return (pc::port_in(uint16_t(port.base + reg_line_status)) & lsr_data_ready) ? -1 : 0;

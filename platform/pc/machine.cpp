@@ -50,11 +50,15 @@ struct Machine::Impl {
 Machine::Machine(FrontEnd& front)
     : requests_per_look_(std::max(1, front.requests_per_service())),
       impl_(std::make_unique<Impl>(*this, front)) {
+    take_devices();
+    impl_->previous = current_machine_;
+    current_machine_ = this;
+}
+
+void Machine::take_devices() {
     Impl& m = *impl_;
     devices_ = Devices{&m.front, &m.video,      &m.console, &m.keyboard,
                        &m.mouse, &m.interrupts, &m.files,   &m.io};
-    impl_->previous = current_machine_;
-    current_machine_ = this;
 }
 
 void Machine::restart() {
@@ -65,8 +69,7 @@ void Machine::restart() {
     m.~Impl();
     new (&m) Impl(*this, front);
     m.previous = previous;
-    devices_ = Devices{&m.front, &m.video,      &m.console, &m.keyboard,
-                       &m.mouse, &m.interrupts, &m.files,   &m.io};
+    take_devices();
     requests_until_look_ = 0;
     requests_per_look_ = std::max(1, front.requests_per_service());
     closing_cut_ = false;

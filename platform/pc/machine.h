@@ -151,6 +151,8 @@ class Machine {
     // The program has been found waiting: look once more, then sleep in the front end.
     [[gnu::noinline]] void found_waiting();
     void start_screen();
+    // The devices of impl_, reached without a detour at every request.
+    void take_devices();
 
     static inline Machine* current_machine_ = nullptr;
 
