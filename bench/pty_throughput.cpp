@@ -8,8 +8,8 @@
 // median of the rounds counts.
 //
 // Printed for each: the rate, the ratio to picocom's, the CPU time of the receiving process per
-// MB (the pane's process, between the first byte written and the last line shown) and its peak
-// resident memory over the whole session. MB is 10^6 bytes.
+// MB and the system time within it (the pane's process, between the first byte written and the last
+// line shown) and its peak resident memory over the whole session. MB is 10^6 bytes.
 //
 // Usage: bench_pty_throughput [--mb N] [--rounds N] [--navigor PATH]...
 //   --mb N        megabytes of text per run (default 16)
@@ -61,19 +61,24 @@ test_support::CommandResult quiet(const std::vector<std::string>& argv) {
                                       .err = test_support::Output::discard});
 }
 
-// The CPU seconds (user and system) a process has used so far, from /proc.
-double cpu_seconds(pid_t pid) {
+// The CPU seconds a process has used so far in user and in system mode, from /proc.
+struct CpuSeconds {
+    double user = -1;
+    double system = -1;
+};
+CpuSeconds cpu_seconds(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
     std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t close_paren = stat.rfind(')');
-    if (close_paren == std::string::npos) return -1;
+    if (close_paren == std::string::npos) return {};
     std::istringstream fields(stat.substr(close_paren + 2));
     std::string field;
     // After the name: state is field 3; utime and stime are fields 14 and 15.
     for (int i = 3; i < 14; ++i) fields >> field;
     long long utime = 0, stime = 0;
     fields >> utime >> stime;
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    return {double(utime) / tick, double(stime) / tick};
 }
 
 // The peak resident memory of a process so far (VmHWM), in KiB.
@@ -182,7 +187,8 @@ enum class Receiver { picocom, game_mode, terminal_mode };
 
 struct Run {
     double seconds = -1;
-    double cpu_s = -1;
+    double cpu_s = -1;    // user and system
+    double system_s = -1; // of which system
     long peak_rss_kib = -1;
 };
 
@@ -244,19 +250,21 @@ std::optional<Run> run_once(Receiver receiver, const std::string& navigor, const
         }
     }
     const pid_t pid = pane.process();
-    const double cpu0 = cpu_seconds(pid);
+    const CpuSeconds cpu0 = cpu_seconds(pid);
     const auto start = Clock::now();
     bool written = false;
     std::thread writer([&] { written = write_all(fd, text.data(), text.size()); });
     const bool shown = pane.wait_for(end_marker, run_timeout);
     const auto end = Clock::now();
-    const double cpu1 = cpu_seconds(pid);
+    const CpuSeconds cpu1 = cpu_seconds(pid);
     const long rss = peak_rss_kib(pid);
     if (!shown) close(fd); // a writer blocked on a full pty gives up when the pane goes
     writer.join();
     if (shown) close(fd);
     if (!shown || !written) return std::nullopt;
-    return Run{std::chrono::duration<double>(end - start).count(), cpu1 - cpu0, rss};
+    return Run{std::chrono::duration<double>(end - start).count(),
+               (cpu1.user + cpu1.system) - (cpu0.user + cpu0.system), cpu1.system - cpu0.system,
+               rss};
 }
 
 double median(std::vector<double> v) {
@@ -278,6 +286,11 @@ struct Series {
     double median_cpu() const {
         std::vector<double> s;
         for (const Run& r : runs) s.push_back(r.cpu_s);
+        return median(s);
+    }
+    double median_system() const {
+        std::vector<double> s;
+        for (const Run& r : runs) s.push_back(r.system_s);
         return median(s);
     }
     long peak_rss() const {
@@ -378,8 +391,8 @@ int main(int argc, char** argv) {
                     options.navigors.size() > 1 ? (" #" + std::to_string(i + 1)).c_str() : "",
                     options.navigors[i].c_str());
     }
-    std::printf("  %-34s %8s %9s %9s %10s %12s\n", "receiver", "s", "MB/s", "ratio", "CPU-s/MB",
-                "peak RSS");
+    std::printf("  %-34s %8s %9s %9s %10s %10s %12s\n", "receiver", "s", "MB/s", "ratio",
+                "CPU-s/MB", "of it sys", "peak RSS");
     const double picocom_s = series[0].median_seconds();
     for (const Series& s : series) {
         if (s.runs.empty()) {
@@ -387,9 +400,9 @@ int main(int argc, char** argv) {
             continue;
         }
         const double secs = s.median_seconds();
-        std::printf("  %-34s %8.3f %9.2f %9.2f %10.4f %8.2f MiB\n", s.name.c_str(), secs, mb / secs,
-                    picocom_s > 0 ? picocom_s / secs : 0.0, s.median_cpu() / mb,
-                    double(s.peak_rss()) / 1024.0);
+        std::printf("  %-34s %8.3f %9.2f %9.2f %10.4f %10.4f %8.2f MiB\n", s.name.c_str(), secs,
+                    mb / secs, picocom_s > 0 ? picocom_s / secs : 0.0, s.median_cpu() / mb,
+                    s.median_system() / mb, double(s.peak_rss()) / 1024.0);
     }
     std::printf("goals: navigor at least 1.0 x picocom in both modes, at most 0.04 CPU-s/MB in "
                 "game mode\n");
