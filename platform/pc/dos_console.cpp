@@ -16,7 +16,7 @@ constexpr int pc_colour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 } // namespace
 
 Console::Console(TextVideo& video, std::function<void()> bell)
-    : video_(video), bell_(std::move(bell)) {}
+    : video_(video), bell_(std::move(bell)), attr_(attr_of(sgr_)) {}
 
 int Console::row() const {
     return std::clamp(video_.cursor_row(0), 0, rows - 1);
@@ -29,12 +29,12 @@ void Console::move_to(int row, int col) {
     video_.set_cursor(0, std::clamp(row, 0, rows - 1), std::clamp(col, 0, cols - 1));
 }
 
-uint8_t Console::attr() const {
-    int fg = sgr_.fg | (sgr_.bold ? 8 : 0);
-    int bg = sgr_.bg;
-    if (sgr_.reverse) std::swap(fg, bg), fg &= 7;
-    if (sgr_.conceal) fg = bg;
-    return uint8_t(fg | bg << 4 | (sgr_.blink ? 0x80 : 0));
+uint8_t Console::attr_of(const Sgr& sgr) {
+    int fg = sgr.fg | (sgr.bold ? 8 : 0);
+    int bg = sgr.bg;
+    if (sgr.reverse) std::swap(fg, bg), fg &= 7;
+    if (sgr.conceal) fg = bg;
+    return uint8_t(fg | bg << 4 | (sgr.blink ? 0x80 : 0));
 }
 
 void Console::write(const void* bytes, size_t count) {
@@ -70,9 +70,9 @@ void Console::teletype(uint8_t byte) {
 void Console::glyph(uint8_t byte) {
     const int r = row();
     const int c = col();
-    video_.put(0, r, c, TextVideo::Cell{byte, attr()});
+    video_.put(0, r, c, TextVideo::Cell{byte, attr_});
     if (c + 1 < cols) {
-        move_to(r, c + 1);
+        video_.set_cursor(0, r, c + 1); // on the screen already
     } else {
         move_to(r, 0);
         line_feed();
@@ -164,6 +164,7 @@ void Console::select_graphic_rendition(const ControlSequence& seq) {
             if (f.code == p) sgr_.*f.field = f.on;
         }
     }
+    attr_ = attr_of(sgr_);
 }
 
 } // namespace pc

@@ -24,7 +24,8 @@ class Console {
     // or the sequence).
     AnsiParser::Result put(uint8_t byte);
 
-    uint8_t attr() const;
+    // The attribute of the next glyph, as the last colour sequence left it.
+    uint8_t attr() const { return attr_; }
     const AnsiParser& parser() const { return parser_; }
 
   private:
@@ -36,6 +37,9 @@ class Console {
         bool reverse = false;
         bool conceal = false;
     };
+
+    // Worked out once for every colour sequence, not for every glyph.
+    static uint8_t attr_of(const Sgr& sgr);
 
     void teletype(uint8_t byte);
     void glyph(uint8_t byte);
@@ -53,6 +57,7 @@ class Console {
     std::function<void()> bell_;
     AnsiParser parser_;
     Sgr sgr_{};
+    uint8_t attr_;
     int saved_row_ = 0;
     int saved_col_ = 0;
 };

@@ -1,6 +1,8 @@
 #include "platform/pc/machine.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <new>
 
 #include "platform/pc/dos_console.h"
@@ -41,7 +43,33 @@ struct Machine::Impl {
     TimerTick timer;
 
     std::string pending_stderr;
-    std::string closing;
+    // The run of closing output: its last max_closing_output bytes stand at the end of the first
+    // closing_length bytes. The room is twice that, so a byte is moved only when the run has grown
+    // by another max_closing_output bytes.
+    std::array<char, 2 * max_closing_output> closing_run{};
+    size_t closing_length = 0;
+    std::string closing; // closing_output()'s copy
+
+    // Standard output is written a byte at a time in terminal mode, so a byte costs a store.
+    void keep_closing(const char* bytes, size_t count) {
+        if (count >= max_closing_output) {
+            std::memcpy(closing_run.data(), bytes + count - max_closing_output, max_closing_output);
+            closing_length = max_closing_output;
+            return;
+        }
+        if (closing_length + count > closing_run.size()) {
+            // More than max_closing_output bytes are kept: the last of them move to the front.
+            std::memmove(closing_run.data(),
+                         closing_run.data() + closing_length - max_closing_output,
+                         max_closing_output);
+            closing_length = max_closing_output;
+        }
+        if (count == 1)
+            closing_run[closing_length] = *bytes;
+        else
+            std::memcpy(closing_run.data() + closing_length, bytes, count);
+        closing_length += count;
+    }
     int bells = 0;
     uint64_t notified_generation = 0;
     Machine* previous = nullptr; // the machine that was current before this one
@@ -196,13 +224,10 @@ void Machine::write_std(int handle, const void* bytes, size_t count) {
         }
         m.front.console_output(bytes, count);
         if (closing_cut_) {
-            m.closing.clear();
+            m.closing_length = 0;
             closing_cut_ = false;
         }
-        m.closing.append(static_cast<const char*>(bytes), count);
-        if (m.closing.size() > max_closing_output) {
-            m.closing.erase(0, m.closing.size() - max_closing_output);
-        }
+        m.keep_closing(static_cast<const char*>(bytes), count);
     } else {
         const size_t room =
             max_pending_stderr - std::min(max_pending_stderr, m.pending_stderr.size());
@@ -216,7 +241,11 @@ const std::string& Machine::pending_stderr() const {
 }
 const std::string& Machine::closing_output() const {
     static const std::string none;
-    return closing_cut_ ? none : impl_->closing;
+    if (closing_cut_) return none;
+    Impl& m = *impl_;
+    const size_t kept = std::min(m.closing_length, max_closing_output);
+    m.closing.assign(m.closing_run.data() + m.closing_length - kept, kept);
+    return m.closing;
 }
 
 void Machine::ring_bell() {

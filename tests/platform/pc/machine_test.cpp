@@ -4,7 +4,9 @@
 // of standard output since the last other request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/pc.h"
 #include "platform/pc/front_end.h"
@@ -109,6 +111,35 @@ TEST(Machine, ClosingOutputIsTheRunOfStandardOutputSinceTheLastOtherRequest) {
     EXPECT_EQ(m.closing_output(), "") << "another request ends the run";
     pc::dos_write(1, "fg", 2);
     EXPECT_EQ(m.closing_output(), "fg");
+}
+
+TEST(Machine, ClosingOutputKeepsTheLastFourKilobytesOfALongRun) {
+    CountingFront front;
+    pc::Machine m(front);
+    pc::bios_set_video_mode(3);
+    struct Case {
+        const char* name;
+        std::vector<size_t> writes; // the sizes of the run's writes, in order
+    };
+    const Case cases[] = {
+        {"one write of more than 4 KB", {5000}},
+        {"two writes across the bound", {3000, 3000}},
+        {"a byte at a time, past the bound more than twice", std::vector<size_t>(9000, 1)},
+        {"bytes, then a write of exactly 4 KB", {7, 7, 4096}},
+        {"a long run, then a short one", {4095, 4095, 2}},
+    };
+    for (const Case& c : cases) {
+        pc::port_in(0x3FD); // the run begins afresh
+        std::string run;
+        for (size_t size : c.writes) {
+            std::string text;
+            for (size_t i = 0; i < size; ++i) text.push_back(char('a' + (run.size() + i) % 23));
+            pc::dos_write(1, text.data(), text.size());
+            run += text;
+        }
+        EXPECT_EQ(m.closing_output(), run.substr(run.size() - std::min<size_t>(run.size(), 4096)))
+            << c.name;
+    }
 }
 
 } // namespace
