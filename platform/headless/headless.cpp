@@ -138,6 +138,7 @@ struct Headless::Impl : FrontEnd {
         wrote_files = false;
         files_seen = DosFiles::changes();
         events.clear();
+        lines_done_at_look = false;
         script_ns = 0;
         tick_wait_limit_ns = default_tick_wait_limit_ns;
         real_quiet_ns = 0;
@@ -198,6 +199,7 @@ struct Headless::Impl : FrontEnd {
             case Event::Kind::shift: machine->shift_state(e.shift); break;
             case Event::Kind::receive:
                 if (ScriptedLine* l = line(e.com_port)) l->arrive(e.bytes);
+                lines_done_at_look = false;
                 break;
             case Event::Kind::signal: machine->break_signal(); break;
             }
@@ -261,8 +263,15 @@ struct Headless::Impl : FrontEnd {
     void poll_input(Machine& m) override {
         now += request_ns;
         deliver_due(false);
-        if (taken && all_taken(m)) {
-            // What sleep would do, without the polls that find nothing on the way.
+        const bool done = lines_done();
+        const bool done_since_last_look = done && lines_done_at_look;
+        lines_done_at_look = done;
+        // Asked at every look that finds the lines done, so it may compare with the look before.
+        const bool program_took = done && taken && taken();
+        if (done_since_last_look && program_took && all_taken(m)) {
+            // What sleep would do, without the polls that find nothing on the way: what is due
+            // comes now (a receive waits for the program to idle), else the script's next event.
+            if (deliver_due(true)) return;
             const int64_t next = next_event_ns();
             if (next == never) throw ScriptExhausted{};
             now = std::max(now, next);
@@ -270,19 +279,23 @@ struct Headless::Impl : FrontEnd {
         }
     }
 
-    // Nothing due on the lines, nothing waited for, and nothing found for long enough that the
-    // lines were looked at meanwhile (a byte the UART still held would have been delivered). This
-    // runs at a look, and the look before came at most service_every requests ago: an idle run
-    // longer than that began before it, so that look found nothing either.
-    bool all_taken(const Machine& m) const {
-        if (m.idle_run() < IdleDetector::idle_polls_to_sleep + service_every) return false;
-        if (m.waits_on_ticks()) return false;
-        if (!events.empty() && events.front().at_ns <= now) return false;
+    // Every scripted line has given the UART all it had.
+    bool lines_done() const {
         for (int port = 1; port <= 4; ++port) {
             const ScriptedLine* l = line(port);
             if (!l || !l->done()) return false;
         }
-        return taken();
+        return true;
+    }
+
+    // Runs at a look whose look before already found the lines done (a UART takes a line's last
+    // byte before that look, and that look's service ran its receive interrupt, so no byte waits
+    // in a UART for its handler now), once taken() said the program has taken what its handler
+    // kept. What is left: no wait for the clock, and the program has polled every device since
+    // its last activity and found nothing (the idle run that would put it to sleep without a
+    // handler's poll credit).
+    bool all_taken(const Machine& m) const {
+        return m.idle_run() >= IdleDetector::idle_polls_to_sleep && !m.waits_on_ticks();
     }
     void bell() override {}
     void write_real(int handle, const void* bytes, size_t count) override {
@@ -315,6 +328,8 @@ struct Headless::Impl : FrontEnd {
     int64_t real_quiet_ns = 0;
     int service_every = 1;
     std::function<bool()> taken; // move_on_when_taken
+    // The lines had given everything at the last look (before its service ran).
+    bool lines_done_at_look = false;
     std::string out;
     std::string err;
     std::string stdin_text;

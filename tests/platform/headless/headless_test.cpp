@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/lines/scripted_line.h"
 #include "platform/pc.h"
+#include "platform/pc/idle_detector.h"
 #include "platform/pc/io_ports.h"
 #include "platform/pc/line.h"
 #include "platform/pc/machine.h"
@@ -333,6 +334,74 @@ TEST(Headless, MovesOnOnceTheProgramHasTakenEverything) {
     });
     EXPECT_FALSE(waited.exhausted) << "a wait for the clock is no wait for input";
     EXPECT_GE(waited_ms, 1000);
+}
+
+// A program with a receive interrupt handler that keeps what it reads in a ring, as the serial
+// driver does, and polls the mouse while it empties the ring. The handler runs at the machine's
+// looks, which grant it the poll credit that a harness moving on must not wait out.
+std::string handler_ring;
+
+void keep_received() {
+    constexpr uint16_t data_port = 0x3F8, line_status_port = 0x3FD, pic_command = 0x20;
+    if (pc::port_in(line_status_port) & 1) handler_ring.push_back(char(pc::port_in(data_port)));
+    pc::port_out(pic_command, 0x20);
+}
+
+void enable_receive_interrupt() {
+    constexpr uint16_t interrupt_enable = 0x3F9, modem_control = 0x3FC, pic_mask = 0x21;
+    pc::hook_interrupt(keep_received, 512, 0x0C);
+    pc::port_out(modem_control, 0x0B); // DTR, RTS and OUT2, which takes the IRQ to the PIC
+    pc::port_out(interrupt_enable, 1);
+    pc::port_out(pic_mask, uint8_t(pc::port_in(pic_mask) & ~0x10));
+}
+
+// What the program saw: the text, and how many polls passed between the click's release and
+// the text after it.
+struct ClickAndText {
+    std::string seen;
+    int polls_after_release = -1;
+};
+
+ClickAndText take_text_around_a_click(size_t count) {
+    ClickAndText r;
+    bool pressed = false;
+    int polls_since_release = -1;
+    while (r.seen.size() < count) {
+        uint16_t buttons = 0, x = 0, y = 0;
+        pc::mouse_driver_status(buttons, x, y);
+        if (buttons & 1) pressed = true;
+        if (pressed && !(buttons & 1) && polls_since_release < 0) polls_since_release = 0;
+        if (polls_since_release >= 0) ++polls_since_release;
+        if (!handler_ring.empty()) {
+            r.seen += handler_ring;
+            handler_ring.clear();
+            if (polls_since_release >= 0) r.polls_after_release = polls_since_release;
+        }
+    }
+    return r;
+}
+
+// Bytes that fall due while the program is still busy with what came before (here, the release
+// of the click just before them) come as soon as it idles, not after the handler's poll credit.
+TEST(Headless, MovesOnToWhatFellDueWhileTheProgramWasBusy) {
+    Headless h;
+    h.look_every(256);
+    h.move_on_when_taken([] { return handler_ring.empty(); });
+    h.reset();
+    handler_ring.clear();
+    h.receive("ab").wait_ms(10).click(5, 5, 1).receive("cd");
+    ClickAndText got;
+    const pc::RunResult r = h.run([&] {
+        pc::mouse_driver_reset();
+        enable_receive_interrupt();
+        got = take_text_around_a_click(4);
+    });
+    EXPECT_FALSE(r.exhausted);
+    EXPECT_EQ(got.seen, "abcd");
+    ASSERT_GE(got.polls_after_release, 0) << "the text after the click came after its release";
+    // A few looks of the machine at most, where waiting out the credit would take thousands.
+    EXPECT_LT(got.polls_after_release, 3 * 256 + pc::IdleDetector::idle_polls_to_sleep);
+    EXPECT_GE(h.virtual_ms(), 10);
 }
 
 TEST(Headless, RealDescriptorsArePolledForReal) {
