@@ -43,6 +43,8 @@ constexpr uint8_t double_horizontal = 205;
 std::unique_ptr<pc::Headless> harness;
 char template_map[map_rows][map_row_bytes];
 bool in_game_mode = false; // game mode's screen is up (drawn before the loop first polls)
+// Where the program's reading of its receive ring stood at the harness's last look.
+int ring_read_at_look = -1;
 
 [[noreturn]] void connected_program() {
     mouse_reset();
@@ -85,8 +87,14 @@ void check_game_screen(const pc::Headless& h) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     harness = fuzz::make_harness();
-    // The program has taken what came once the serial driver's ring is empty.
-    harness->move_on_when_taken([] { return rx_head == rx_tail; });
+    // The program has taken what came once the serial driver's ring is empty, or it has stopped
+    // taking it: it read nothing from the ring since the look before while it only polled (the
+    // full map and the map editor wait for a key or a button, not for the line).
+    harness->move_on_when_taken([] {
+        const bool read_nothing = rx_tail == ring_read_at_look;
+        ring_read_at_look = rx_tail;
+        return rx_head == rx_tail || read_nothing;
+    });
     reset_program_state();
     harness->run([] {
         create_map_template();
@@ -108,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     h.machine().io().set_logging(false);
     h.tick_wait_limit_ms(1000);
     in_game_mode = false;
+    ring_read_at_look = -1;
     settings.automap = data[0] & 1 ? -1 : 0;
     settings.bargain = data[0] & 2 ? -1 : 0;
     const bool clicks = data[0] & 4;
