@@ -138,7 +138,6 @@ struct Headless::Impl : FrontEnd {
         wrote_files = false;
         files_seen = DosFiles::changes();
         events.clear();
-        lines_done_at_look = false;
         script_ns = 0;
         tick_wait_limit_ns = default_tick_wait_limit_ns;
         real_quiet_ns = 0;
@@ -199,7 +198,6 @@ struct Headless::Impl : FrontEnd {
             case Event::Kind::shift: machine->shift_state(e.shift); break;
             case Event::Kind::receive:
                 if (ScriptedLine* l = line(e.com_port)) l->arrive(e.bytes);
-                lines_done_at_look = false;
                 break;
             case Event::Kind::signal: machine->break_signal(); break;
             }
@@ -263,12 +261,8 @@ struct Headless::Impl : FrontEnd {
     void poll_input(Machine& m) override {
         now += request_ns;
         deliver_due(false);
-        const bool done = lines_done();
-        const bool done_since_last_look = done && lines_done_at_look;
-        lines_done_at_look = done;
         // Asked at every look that finds the lines done, so it may compare with the look before.
-        const bool program_took = done && taken && taken();
-        if (done_since_last_look && program_took && all_taken(m)) {
+        if (taken && lines_done() && taken() && all_taken(m)) {
             // What sleep would do, without the polls that find nothing on the way: what is due
             // comes now (a receive waits for the program to idle), else the script's next event.
             if (deliver_due(true)) return;
@@ -288,12 +282,14 @@ struct Headless::Impl : FrontEnd {
         return true;
     }
 
-    // Runs at a look whose look before already found the lines done (a UART takes a line's last
-    // byte before that look, and that look's service ran its receive interrupt, so no byte waits
-    // in a UART for its handler now), once taken() said the program has taken what its handler
-    // kept. What is left: no wait for the clock, and the program has polled every device since
-    // its last activity and found nothing (the idle run that would put it to sleep without a
-    // handler's poll credit).
+    // Runs at a look that found the lines done and taken() saying the program has taken what its
+    // handler kept. What is left: no wait for the clock, and the program has polled every device
+    // since its last activity and found nothing (the idle run that would put it to sleep without
+    // a handler's poll credit). A UART may still hold the lines' last byte for its interrupt only
+    // when the program's own status read took it from the line after the look before (a look's
+    // service runs the interrupt of every byte it takes): that read found the byte, and the idle
+    // polls since looked at no UART, so the program is not reading; this look's service, right
+    // after, still runs that interrupt before the program's next request.
     bool all_taken(const Machine& m) const {
         return m.idle_run() >= IdleDetector::idle_polls_to_sleep && !m.waits_on_ticks();
     }
@@ -328,8 +324,6 @@ struct Headless::Impl : FrontEnd {
     int64_t real_quiet_ns = 0;
     int service_every = 1;
     std::function<bool()> taken; // move_on_when_taken
-    // The lines had given everything at the last look (before its service ran).
-    bool lines_done_at_look = false;
     std::string out;
     std::string err;
     std::string stdin_text;

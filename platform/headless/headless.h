@@ -94,14 +94,14 @@ class Headless {
                        int com_port = 1);
     // Let wire_com_port attach the lines maker builds (the program's own: app::make_line).
     Headless& use_real_lines(LineMaker maker);
-    // For harnesses: once the lines have given everything that is due (already at the look
-    // before, so the UARTs' receive interrupts have run since), the program has taken it all
-    // (taken() says so from the program's side: its receive ring is empty, say; it is asked at
-    // every look that finds the lines done, so it may compare with what it saw at the look
+    // For harnesses: once the lines have given everything that is due, the program has taken it
+    // all (taken() says so from the program's side: its receive ring is empty, say; it is asked
+    // at every look that finds the lines done, so it may compare with what it saw at the look
     // before), it waits for no tick, and it has polled every device since its last activity
-    // finding nothing, the harness goes on as if the machine had put it to sleep: the script's
-    // next event comes at once (at its time), or the run ends as exhausted. Without it the machine
-    // first grants a receive handler's poll credit, thousands of polls that find nothing more.
+    // finding nothing, the harness goes on as if the machine had put it to sleep: what is due
+    // comes at once, else the script's next event (at its time), or the run ends as exhausted.
+    // Without it the machine first grants a receive handler's poll credit, thousands of polls
+    // that find nothing more.
     Headless& move_on_when_taken(std::function<bool()> taken);
     // The virtual time the program may spend waiting on ticks after the script's last event
     // before the run ends as exhausted (default 60 s). The end of a frame the program sends is
