@@ -2,6 +2,7 @@
 // reading and writing the three-column cells.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "common/incoming_line.h"
@@ -67,6 +68,56 @@ TEST_F(FindSector, SearchLeavesTheScannerWhereItStopped) {
     ASSERT_TRUE(find_sector(5, row, col));
     EXPECT_STREQ(token, "5");
     EXPECT_EQ(scan_cursor, 3);
+}
+
+// The search goes through the scanner's number tokens, and the automations read on from where it
+// left the scanner: the row it stopped in is in work_line, the run it matched in token and the
+// cursor after that run, or, with no match, the cursor on the last row's end and token empty.
+TEST_F(FindSector, LeavesTheScannerAsItsTokensWould) {
+    const std::string zeros_then_seven = std::string(120, '0') + "7";
+    const std::string without_end = std::string(170, ' ') + "42"; // fills the row, no NUL or LF
+    const struct {
+        const char* name;
+        Rows map;
+        int16_t number;
+        bool found;
+        std::string token;
+        int cursor;
+        std::string work_line;
+    } cases[] = {
+        {"a match in the second row", {"  1\n", " 2 33 4\n"}, 33, true, "33", 5, " 2 33 4\n"},
+        {"no match rests on the LF", {"  1\n", " 2 3\n"}, 9, false, "", 4, " 2 3\n"},
+        {"no match in a row without LF", {"  1\n", " 2 3"}, 9, false, "", 4, " 2 3"},
+        // The value is that of the 99 digits the token keeps (all zeros), the cursor past all.
+        {"a run longer than a token",
+         {zeros_then_seven + "\n"},
+         0,
+         true,
+         std::string(99, '0'),
+         121,
+         zeros_then_seven + "\n"},
+        {"the 7 beyond the token is not read",
+         {zeros_then_seven + "\n"},
+         7,
+         false,
+         "",
+         121,
+         zeros_then_seven + "\n"},
+        {"a row that fills its bytes", {"  1\n", without_end}, 42, true, "42", 172, without_end},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        memset(work_line, 0, sizeof work_line);
+        strcpy(token, "old");
+        scan_cursor = -1;
+        map_test::set_map(c.map);
+        int16_t row = 0;
+        int16_t col = 0;
+        EXPECT_EQ(find_sector(c.number, row, col), c.found ? -1 : 0);
+        EXPECT_STREQ(token, c.token.c_str());
+        EXPECT_EQ(scan_cursor, c.cursor);
+        EXPECT_EQ(std::string(work_line, strnlen(work_line, map_row_bytes)), c.work_line);
+    }
 }
 
 TEST_F(NeighbourPosition, StepsAroundTheCellCounterClockwise) {
