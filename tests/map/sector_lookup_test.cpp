@@ -74,7 +74,7 @@ TEST_F(FindSector, SearchLeavesTheScannerWhereItStopped) {
 // left the scanner: the row it stopped in is in work_line, the run it matched in token and the
 // cursor after that run, or, with no match, the cursor on the last row's end and token empty.
 TEST_F(FindSector, LeavesTheScannerAsItsTokensWould) {
-    const std::string zeros_then_seven = std::string(120, '0') + "7";
+    const std::string long_row = std::string(120, '0') + "7\n";
     const std::string without_end = std::string(170, ' ') + "42"; // fills the row, no NUL or LF
     const struct {
         const char* name;
@@ -89,20 +89,8 @@ TEST_F(FindSector, LeavesTheScannerAsItsTokensWould) {
         {"no match rests on the LF", {"  1\n", " 2 3\n"}, 9, false, "", 4, " 2 3\n"},
         {"no match in a row without LF", {"  1\n", " 2 3"}, 9, false, "", 4, " 2 3"},
         // The value is that of the 99 digits the token keeps (all zeros), the cursor past all.
-        {"a run longer than a token",
-         {zeros_then_seven + "\n"},
-         0,
-         true,
-         std::string(99, '0'),
-         121,
-         zeros_then_seven + "\n"},
-        {"the 7 beyond the token is not read",
-         {zeros_then_seven + "\n"},
-         7,
-         false,
-         "",
-         121,
-         zeros_then_seven + "\n"},
+        {"a run longer than a token", {long_row}, 0, true, std::string(99, '0'), 121, long_row},
+        {"the 7 beyond the token is not read", {long_row}, 7, false, "", 121, long_row},
         {"a row that fills its bytes", {"  1\n", without_end}, 42, true, "42", 172, without_end},
     };
     for (const auto& c : cases) {
