@@ -17,11 +17,16 @@ void MouseDriver::reset() {
 }
 
 MouseDriver::Status MouseDriver::status() {
-    const Status now{buttons_, uint16_t(x_), uint16_t(y_)};
-    unchanged_ = now == last_;
-    last_ = now;
+    // Field by field: asked at every pass of the program's loop, and a sanitizer build copies and
+    // compares a whole six-byte struct through calls of its own.
+    const uint16_t x = uint16_t(x_);
+    const uint16_t y = uint16_t(y_);
+    unchanged_ = buttons_ == last_buttons_ && x == last_x_ && y == last_y_;
+    last_buttons_ = buttons_;
+    last_x_ = x;
+    last_y_ = y;
     seen_ = true;
-    return now;
+    return Status{buttons_, x, y};
 }
 
 void MouseDriver::define_text_cursor(uint16_t type, uint16_t screen_mask, uint16_t cursor_mask) {

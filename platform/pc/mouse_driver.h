@@ -66,7 +66,10 @@ class MouseDriver {
     uint16_t cursor_mask_ = 0x7700;
     bool seen_ = true;
     bool unchanged_ = false;
-    Status last_{0xFFFF, 0xFFFF, 0xFFFF};
+    // What the last status request gave (none yet: no status is all ones).
+    uint16_t last_buttons_ = 0xFFFF;
+    uint16_t last_x_ = 0xFFFF;
+    uint16_t last_y_ = 0xFFFF;
 };
 
 } // namespace pc
