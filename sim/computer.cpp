@@ -57,13 +57,13 @@ void Game::on_computer(char key) {
 void Game::port_report(std::optional<long> number) {
     io_.line();
     const bool known = number && universe().exists(static_cast<int>(*number)) &&
-                       universe().sector(static_cast<int>(*number)).port.port_class >= 0;
+                       port_in(static_cast<int>(*number)).port_class >= 0;
     if (!known) {
         io_.line("I have no information about that port.");
         computer_prompt();
         return;
     }
-    const Port& port = universe().sector(static_cast<int>(*number)).port;
+    const Port& port = port_in(static_cast<int>(*number));
     io_.line("Commerce report for " + port.name + ", sector " + std::to_string(*number) + ":");
     if (port.port_class == 0) {
         io_.line("Cargo of every kind for sale, at the harbour's own prices.");
@@ -89,7 +89,7 @@ void Game::scan_sector(std::optional<long> number) {
     }
     const Sector& sector = universe().sector(target);
     io_.line("Sector  : " + std::to_string(target) + " in " + sector.region + ".");
-    io_.line(port_line(sector.port));
+    io_.line(port_line(port_in(target)));
     io_.line();
     io_.line("Other Ships");
     io_.line(sector.other_ship.empty() ? "   None" : "   " + sector.other_ship);

@@ -73,11 +73,19 @@ std::string warps_line(const Universe& universe, int number) {
 
 Game::Game(Dialog& dialog, const Universe& universe, std::uint64_t seed,
            std::function<void()> on_leave)
-    : io_(dialog), shared_universe_(universe), seed_(seed), on_leave_(std::move(on_leave)) {}
+    : io_(dialog), universe_(universe), seed_(seed), on_leave_(std::move(on_leave)) {}
+
+// A game trades at a handful of ports: a short list searched in order does.
+const Port& Game::port_in(int sector) const {
+    for (const auto& [number, port] : own_ports_)
+        if (number == sector) return port;
+    return universe_.sector(sector).port;
+}
 
 Port& Game::port_to_change() {
-    if (!own_universe_) own_universe_ = std::make_unique<Universe>(shared_universe_);
-    return own_universe_->sector(ship_.sector).port;
+    for (auto& [number, port] : own_ports_)
+        if (number == ship_.sector) return port;
+    return own_ports_.emplace_back(ship_.sector, universe_.sector(ship_.sector).port).second;
 }
 
 void Game::enter() {
@@ -146,7 +154,7 @@ void Game::display_sector(int number) {
     io_.text(" in ");
     io_.text(sector.region);
     io_.line(".");
-    io_.line(port_line(sector.port));
+    io_.line(port_line(port_in(number)));
     if (!sector.other_ship.empty()) {
         io_.text("Ships   : ");
         io_.line(sector.other_ship);

@@ -1,12 +1,13 @@
 // The Zentarium door game, as one caller plays it.
 //
-// The game reads the board's universe until the caller's first trade changes a port's stock;
-// from then on it plays on a copy of its own, so no other caller sees its trades. It owns the
-// caller's ship. It speaks through a Dialog: every command answers, then asks the next
-// question. The texts the terminal program recognises are fixed here exactly: the command
-// prompt "ZN2 Command? ", the sector display ("Sector  : ", "Port   : ... class N (...)" or
-// "Port   None", "Warps lead to "), the trade dialogue and the computer's prompts and reports.
-// Nothing in the game colours its text, so every line begins with its own words.
+// The game reads the board's universe, and keeps a copy of its own of each port whose stock the
+// caller's trades changed, made at the port's first change: no other caller sees its trades, and
+// a game that trades copies a port, not the universe. It owns the caller's ship. It speaks through
+// a Dialog: every command answers, then asks the next question. The texts the terminal program
+// recognises are fixed here exactly: the command prompt "ZN2 Command? ", the sector display
+// ("Sector  : ", "Port   : ... class N (...)" or "Port   None", "Warps lead to "), the trade
+// dialogue and the computer's prompts and reports. Nothing in the game colours its text, so every
+// line begins with its own words.
 #pragma once
 
 #include "sim/dialog.h"
@@ -15,8 +16,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sim {
 
@@ -84,15 +86,17 @@ class Game {
     std::size_t deal_commodity() const {
         return static_cast<std::size_t>(deal_.step % commodity_count);
     }
-    const Universe& universe() const { return own_universe_ ? *own_universe_ : shared_universe_; }
-    const Port& port() const { return universe().sector(ship_.sector).port; }
+    const Universe& universe() const { return universe_; }
+    // A sector's port as this game sees it: its own copy once it traded there.
+    const Port& port_in(int sector) const;
+    const Port& port() const { return port_in(ship_.sector); }
     // The port of the ship's sector, about to change: the game's own copy from now on.
     Port& port_to_change();
     int default_quantity() const;
 
     Dialog& io_;
-    const Universe& shared_universe_;
-    std::unique_ptr<Universe> own_universe_; // made at the first change
+    const Universe& universe_;
+    std::vector<std::pair<int, Port>> own_ports_; // by sector, in the order first changed
     std::uint64_t seed_;
     std::function<void()> on_leave_;
     Ship ship_;

@@ -76,7 +76,7 @@ void Game::show_purse() {
 }
 
 int Game::default_quantity() const {
-    const Port& here = universe().sector(ship_.sector).port;
+    const Port& here = port();
     const std::size_t c = deal_commodity();
     if (deal_is_sale()) return std::min(ship_.cargo[c], here.amount[c]);
     const int affordable = ship_.credits * 10 / here.unit_price_tenths[c];

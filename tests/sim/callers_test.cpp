@@ -59,6 +59,51 @@ TEST(Callers, ATradeChangesTheTradersPortStockOnly) {
     EXPECT_EQ(universe.sector(1).port.amount[0], stock);
 }
 
+// A game that trades at a second port keeps the first port's stock as its trade left it, and
+// reports both; the other caller's game still sees the board's stocks.
+TEST(Callers, ATradersGameKeepsTheStockOfEveryPortItTradedAt) {
+    const sim::Universe universe = sim::generate_universe(21, 1000);
+    int buyer = 0;
+    for (const int w : universe.warps(1)) {
+        const sim::Port& port = universe.sector(w).port;
+        if (buyer == 0 && port.port_class > 0 && port.buying[0]) buyer = w;
+    }
+    ASSERT_NE(buyer, 0);
+    const sim::Port& home = universe.sector(1).port;
+    const sim::Port& market = universe.sector(buyer).port;
+    sim::Caller trader(universe, 21, false), other(universe, 21, false);
+    auto type = [](sim::Caller& caller, std::string_view keys) {
+        for (const char key : keys) caller.receive(static_cast<unsigned char>(key));
+        return caller.take_output();
+    };
+    type(trader, "Z \r");
+    type(other, "Z \r");
+    // Buy 20 ore at sector 1 and sell 15 of them next door, each at the port's price; then
+    // decline what the buyer sells.
+    type(trader, "P\r\r\r");
+    std::string decline;
+    for (std::size_t c = 0; c < sim::commodity_count; ++c)
+        if (!market.buying[c] && market.amount[c] > 0) decline += "0\r";
+    type(trader, "M" + std::to_string(buyer) + "\rP\r15\r\r" + decline);
+    type(trader, "M1\r");
+    // The ore of sector 1 from its commerce report on docking (then nothing bought), and of the
+    // buyer from the computer's port report (its first visit always works).
+    auto ore_at_home = [&](sim::Caller& caller) {
+        const std::string row = line_starting(type(caller, "P\r"), " Ore ");
+        type(caller, "0\r0\r0\r");
+        return std::stoi(row.substr(row.find("Selling") + 7));
+    };
+    auto ore_at_buyer = [&](sim::Caller& caller) {
+        const std::string report = type(caller, "CP" + std::to_string(buyer) + "\rX");
+        const std::string row = line_starting(report, "Ore.......");
+        return std::stoi(row.substr(row.find("Buying") + 6));
+    };
+    EXPECT_EQ(ore_at_home(trader), home.amount[0] - 20);
+    EXPECT_EQ(ore_at_buyer(trader), market.amount[0] - 15);
+    EXPECT_EQ(ore_at_home(other), home.amount[0]);
+    EXPECT_EQ(ore_at_buyer(other), market.amount[0]);
+}
+
 TEST(Callers, GarbageAndDroppedCallersLeaveTheBoardServing) {
     SimServer sim({"--seed", "9"});
     {
