@@ -101,7 +101,7 @@ void Board::on_choice(char key) {
     case 'I': information(); return;
     case 'G':
         io_.line();
-        io_.line(std::string(title_colour) + "Goodbye, and safe travels!" + reset);
+        io_.line(title_colour, "Goodbye, and safe travels!", reset);
         io_.hang_up();
         return;
     default:

@@ -64,15 +64,14 @@ void Game::port_report(std::optional<long> number) {
         return;
     }
     const Port& port = port_in(static_cast<int>(*number));
-    io_.line("Commerce report for " + port.name + ", sector " + std::to_string(*number) + ":");
+    io_.line("Commerce report for ", port.name, ", sector ", *number, ":");
     if (port.port_class == 0) {
         io_.line("Cargo of every kind for sale, at the harbour's own prices.");
     } else {
         static constexpr std::array<const char*, commodity_count> labels{"Ore.......", "Organics..",
                                                                          "Equipment."};
         for (std::size_t c = 0; c < commodity_count; ++c) {
-            io_.line(std::string(labels[c]) + (port.buying[c] ? " Buying " : " Selling ") +
-                     std::to_string(port.amount[c]));
+            io_.line(labels[c], port.buying[c] ? " Buying " : " Selling ", port.amount[c]);
         }
     }
     computer_prompt();
@@ -88,17 +87,24 @@ void Game::scan_sector(std::optional<long> number) {
         return;
     }
     const Sector& sector = universe().sector(target);
-    io_.line("Sector  : " + std::to_string(target) + " in " + sector.region + ".");
-    io_.line(port_line(port_in(target)));
+    io_.line("Sector  : ", target, " in ", sector.region, ".");
+    io_.line([&](std::string& text) { append_port_line(text, port_in(target)); });
     io_.line();
     io_.line("Other Ships");
-    io_.line(sector.other_ship.empty() ? "   None" : "   " + sector.other_ship);
+    if (sector.other_ship.empty()) {
+        io_.line("   None");
+    } else {
+        io_.line("   ", sector.other_ship);
+    }
     io_.line();
     io_.line("Fighters defending sector");
-    io_.line(sector.fighters > 0 ? "   " + std::to_string(sector.fighters) + " fighters"
-                                 : "   None");
+    if (sector.fighters > 0) {
+        io_.line("   ", sector.fighters, " fighters");
+    } else {
+        io_.line("   None");
+    }
     io_.line();
-    io_.line(warps_line(universe(), target));
+    io_.line([&](std::string& text) { append_warps_line(text, universe(), target); });
     computer_prompt();
 }
 

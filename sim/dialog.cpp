@@ -1,9 +1,16 @@
 #include "sim/dialog.h"
 
 #include <cctype>
+#include <charconv>
 #include <utility>
 
 namespace sim {
+
+void Dialog::say_number(long number) {
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    output_.append(digits, written.ptr);
+}
 
 void Dialog::ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default) {
     text(prompt);

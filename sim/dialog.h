@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace sim {
@@ -31,9 +32,16 @@ class Dialog {
     using NumberHandler = std::function<void(std::optional<long> number)>;
     using Handler = std::function<void()>;
 
-    void text(std::string_view s) { output_ += s; }
-    void line(std::string_view s = {}) {
-        output_ += s;
+    // Says its parts in order, straight into the output: text (anything a string_view is made
+    // from), single characters, whole numbers in decimal, and writers, which are called with the
+    // output to append their text to it. A line ends with CR LF.
+    template <typename... Parts>
+    void text(const Parts&... parts) {
+        (say(parts), ...);
+    }
+    template <typename... Parts>
+    void line(const Parts&... parts) {
+        (say(parts), ...);
         output_ += "\r\n";
     }
 
@@ -61,6 +69,20 @@ class Dialog {
     static constexpr std::size_t max_digits = 6;
 
     void feed_number(unsigned char byte);
+
+    template <typename Part>
+    void say(const Part& part) {
+        if constexpr (std::is_same_v<Part, char>) {
+            output_ += part;
+        } else if constexpr (std::is_integral_v<Part>) {
+            say_number(static_cast<long>(part));
+        } else if constexpr (std::is_invocable_v<const Part&, std::string&>) {
+            part(output_);
+        } else {
+            output_ += std::string_view(part);
+        }
+    }
+    void say_number(long number);
 
     std::string output_;
     Waiting waiting_ = Waiting::Nothing;

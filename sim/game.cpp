@@ -1,6 +1,7 @@
 #include "sim/game.h"
 
 #include <array>
+#include <charconv>
 #include <utility>
 
 namespace sim {
@@ -40,34 +41,49 @@ constexpr std::array<CommandHelp, 7> command_help{{
     {'Q', "Quit and return to the board"},
 }};
 
+void append_number(std::string& text, int number) {
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, number);
+    text.append(digits, written.ptr);
+}
+
 } // namespace
 
-// The display lines are made often (every D, every move): each is built in one piece.
-std::string port_line(const Port& port) {
-    if (port.port_class < 0) return "Port   None";
-    std::string text;
-    text.reserve(64);
+// The display lines are made often (every D, every move): each goes straight into the text.
+void append_port_line(std::string& text, const Port& port) {
+    if (port.port_class < 0) {
+        text += "Port   None";
+        return;
+    }
     text += "Port   : ";
     text += port.name;
     text += ", class ";
-    text += std::to_string(port.port_class);
+    append_number(text, port.port_class);
     text += ' ';
     append_trade_summary(text, port);
-    return text;
 }
 
-std::string warps_line(const Universe& universe, int number) {
-    std::string text;
-    text.reserve(48);
+void append_warps_line(std::string& text, const Universe& universe, int number) {
     text += "Warps lead to ";
     bool any = false;
     for (const int next : universe.sector(number).warp_by_direction) {
         if (next == 0) continue;
         if (any) text += ", ";
-        text += std::to_string(next);
+        append_number(text, next);
         any = true;
     }
     if (!any) text += "(none)";
+}
+
+std::string port_line(const Port& port) {
+    std::string text;
+    append_port_line(text, port);
+    return text;
+}
+
+std::string warps_line(const Universe& universe, int number) {
+    std::string text;
+    append_warps_line(text, universe, number);
     return text;
 }
 
@@ -104,8 +120,8 @@ void Game::enter() {
         io_.line("  Ore prices climb in the outer marches; organics are plentiful.");
         io_.line("  Traders report the computer banks of older ships acting up.");
         io_.line();
-        io_.line("You command a merchant ship with " + std::to_string(ship_holds) +
-                 " cargo holds and " + std::to_string(ship_.credits) + " credits.");
+        io_.line("You command a merchant ship with ", ship_holds, " cargo holds and ",
+                 ship_.credits, " credits.");
         io_.line();
         io_.press_enter([this] {
             display_sector(ship_.sector);
@@ -149,22 +165,11 @@ void Game::on_command(char key) {
 void Game::display_sector(int number) {
     const Sector& sector = universe().sector(number);
     io_.line();
-    io_.text("Sector  : ");
-    io_.text(std::to_string(number));
-    io_.text(" in ");
-    io_.text(sector.region);
-    io_.line(".");
-    io_.line(port_line(port_in(number)));
-    if (!sector.other_ship.empty()) {
-        io_.text("Ships   : ");
-        io_.line(sector.other_ship);
-    }
-    if (sector.fighters > 0) {
-        io_.text("Fighters: ");
-        io_.text(std::to_string(sector.fighters));
-        io_.line(" (defensive)");
-    }
-    io_.line(warps_line(universe(), number));
+    io_.line("Sector  : ", number, " in ", sector.region, ".");
+    io_.line([&](std::string& text) { append_port_line(text, port_in(number)); });
+    if (!sector.other_ship.empty()) io_.line("Ships   : ", sector.other_ship);
+    if (sector.fighters > 0) io_.line("Fighters: ", sector.fighters, " (defensive)");
+    io_.line([&](std::string& text) { append_warps_line(text, universe(), number); });
 }
 
 void Game::move_to(std::optional<long> number) {
@@ -188,21 +193,11 @@ void Game::move_to(std::optional<long> number) {
 
 void Game::show_ship() {
     io_.line();
-    io_.text("Credits : ");
-    io_.line(std::to_string(ship_.credits));
-    io_.text("Holds   : ");
-    io_.text(std::to_string(ship_holds));
-    io_.text(" (");
-    io_.text(std::to_string(ship_.free_holds()));
-    io_.line(" empty)");
-    io_.text("Cargo   : Ore ");
-    io_.text(std::to_string(ship_.cargo[0]));
-    io_.text(", Organics ");
-    io_.text(std::to_string(ship_.cargo[1]));
-    io_.text(", Equipment ");
-    io_.line(std::to_string(ship_.cargo[2]));
-    io_.text("Location: sector ");
-    io_.line(std::to_string(ship_.sector));
+    io_.line("Credits : ", ship_.credits);
+    io_.line("Holds   : ", ship_holds, " (", ship_.free_holds(), " empty)");
+    io_.line("Cargo   : Ore ", ship_.cargo[0], ", Organics ", ship_.cargo[1], ", Equipment ",
+             ship_.cargo[2]);
+    io_.line("Location: sector ", ship_.sector);
 }
 
 void Game::show_help() {

@@ -104,10 +104,13 @@ class Game {
     Deal deal_;
 };
 
-// "Warps lead to 2, 3, 4": a sector's warps in direction order.
+// "Warps lead to 2, 3, 4": a sector's warps in direction order, appended to `text`.
+void append_warps_line(std::string& text, const Universe& universe, int number);
 std::string warps_line(const Universe& universe, int number);
 
-// The port line of a sector display and a scan: "Port   : NAME, class N (...)" or "Port   None".
+// The port line of a sector display and a scan, appended to `text`: "Port   : NAME, class N
+// (...)" or "Port   None".
+void append_port_line(std::string& text, const Port& port);
 std::string port_line(const Port& port);
 
 } // namespace sim

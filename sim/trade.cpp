@@ -14,12 +14,13 @@ namespace sim {
 
 namespace {
 
-// One row of the commerce report, in the columns of its header.
-std::string commerce_row(const char* name, bool buying, int amount, int in_holds) {
+// One row of the commerce report, in the columns of its header, appended to `text`.
+void append_commerce_row(std::string& text, const char* name, bool buying, int amount,
+                         int in_holds) {
     char row[80];
-    std::snprintf(row, sizeof row, " %-10s%-7s%9d%10d", name, buying ? "Buying" : "Selling", amount,
-                  in_holds);
-    return row;
+    const int length = std::snprintf(row, sizeof row, " %-10s%-7s%9d%10d", name,
+                                     buying ? "Buying" : "Selling", amount, in_holds);
+    text.append(row, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof row} - 1)));
 }
 
 int total_price(int unit_price_tenths, int quantity) {
@@ -35,7 +36,7 @@ void Game::dock() {
         return;
     }
     io_.line();
-    io_.line("Docking at " + port().name + ".");
+    io_.line("Docking at ", port().name, ".");
     io_.line();
     io_.line("<T> Trade at this port");
     io_.line("<Q> Quit, never mind");
@@ -57,11 +58,14 @@ void Game::dock() {
 void Game::start_trade() {
     const Port& here = port();
     io_.line();
-    io_.line("Commerce report for " + here.name + ":");
+    io_.line("Commerce report for ", here.name, ":");
     io_.line();
     io_.line(" Items     Status   Trading  In holds");
     for (std::size_t c = 0; c < commodity_count; ++c) {
-        io_.line(commerce_row(commodity_names[c], here.buying[c], here.amount[c], ship_.cargo[c]));
+        io_.line([&](std::string& text) {
+            append_commerce_row(text, commodity_names[c], here.buying[c], here.amount[c],
+                                ship_.cargo[c]);
+        });
     }
     io_.line();
     show_purse();
@@ -71,8 +75,8 @@ void Game::start_trade() {
 }
 
 void Game::show_purse() {
-    io_.line("You have " + std::to_string(ship_.credits) + " credits and " +
-             std::to_string(ship_.free_holds()) + " empty cargo holds.");
+    io_.line("You have ", ship_.credits, " credits and ", ship_.free_holds(),
+             " empty cargo holds.");
 }
 
 int Game::default_quantity() const {
@@ -91,10 +95,8 @@ void Game::next_trade_step() {
         const bool port_buys = port().buying[c];
         if (deal_is_sale() == port_buys && default_quantity() > 0) {
             io_.line();
-            io_.line(
-                std::string(deal_is_sale() ? "\"We are buying up to " : "\"We are selling up to ") +
-                std::to_string(port().amount[c]) + ".  You have " + std::to_string(ship_.cargo[c]) +
-                " in your holds.\"");
+            io_.line(deal_is_sale() ? "\"We are buying up to " : "\"We are selling up to ",
+                     port().amount[c], ".  You have ", ship_.cargo[c], " in your holds.\"");
             ask_quantity();
             return;
         }
@@ -105,11 +107,9 @@ void Game::next_trade_step() {
 }
 
 void Game::ask_quantity() {
-    const std::string question = std::string("\"How many holds of ") +
-                                 commodity_names[deal_commodity()] + " do you want to " +
-                                 (deal_is_sale() ? "sell" : "buy") + " [" +
-                                 std::to_string(default_quantity()) + "]? ";
-    io_.ask_number(question, [this](std::optional<long> n) { on_quantity(n); });
+    io_.text("\"How many holds of ", commodity_names[deal_commodity()], " do you want to ",
+             deal_is_sale() ? "sell" : "buy", " [", default_quantity(), "]? ");
+    io_.ask_number({}, [this](std::optional<long> n) { on_quantity(n); });
 }
 
 void Game::on_quantity(std::optional<long> number) {
@@ -120,7 +120,7 @@ void Game::on_quantity(std::optional<long> number) {
         return;
     }
     if (quantity > most) {
-        io_.line("You can trade at most " + std::to_string(most) + " holds of that here.");
+        io_.line("You can trade at most ", most, " holds of that here.");
         ask_quantity();
         return;
     }
@@ -131,8 +131,8 @@ void Game::on_quantity(std::optional<long> number) {
                                  : (deal_.price * (100 - here.margin_percent) + 99) / 100;
     deal_.round = 0;
     io_.line();
-    io_.line(std::string(deal_is_sale() ? "\"We'll buy them for " : "\"We'll sell them for ") +
-             std::to_string(deal_.price) + " credits.\"");
+    io_.line(deal_is_sale() ? "\"We'll buy them for " : "\"We'll sell them for ", deal_.price,
+             " credits.\"");
     ask_offer();
 }
 
@@ -143,7 +143,7 @@ void Game::ask_offer() {
 void Game::on_offer(std::optional<long> number) {
     const int offer = number && *number > 0 ? static_cast<int>(*number) : deal_.price;
     if (!deal_is_sale() && offer > ship_.credits) {
-        io_.line("You only have " + std::to_string(ship_.credits) + " credits.");
+        io_.line("You only have ", ship_.credits, " credits.");
         ask_offer();
         return;
     }
@@ -163,7 +163,7 @@ void Game::on_offer(std::optional<long> number) {
     const char* opening = deal_.round == 2 ? "\"Our final offer is "
                           : deal_is_sale() ? "\"We'll buy them for "
                                            : "\"We'll sell them for ";
-    io_.line(opening + std::to_string(deal_.price) + " credits.\"");
+    io_.line(opening, deal_.price, " credits.\"");
     ask_offer();
 }
 
