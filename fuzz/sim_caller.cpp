@@ -25,6 +25,9 @@ constexpr int sector_count = 200;
 constexpr uint64_t seed = 1;
 
 std::unique_ptr<sim::Universe> universe;
+// One caller for each way of calling, made once: after every input it starts a new call, so each
+// input meets a caller as fresh as a new one, and an input frees the game it made.
+std::unique_ptr<sim::Caller> callers[2];
 
 // Reads the board's bytes as a telnet client would, across the pieces they come in.
 struct BoardStream {
@@ -74,6 +77,8 @@ int requests_in(const uint8_t* bytes, size_t count) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     universe = std::make_unique<sim::Universe>(sim::generate_universe(seed, sector_count));
+    for (const bool telnet : {false, true})
+        callers[telnet] = std::make_unique<sim::Caller>(*universe, seed, telnet);
     return 0;
 }
 
@@ -83,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* typed = data + 1;
     const size_t count = size - 1;
 
-    sim::Caller caller(*universe, seed, telnet);
+    sim::Caller& caller = *callers[telnet];
     BoardStream board;
     board.read(caller.output());
     caller.clear_output();
@@ -109,5 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(board.negotiations - opening <= requests_in(typed, count),
                    "no more answers than requests");
     }
+    caller.restart(telnet);
     return 0;
 }

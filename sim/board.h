@@ -21,6 +21,8 @@ class Board {
     Board(Dialog& dialog, const Universe& universe, std::uint64_t seed);
 
     void welcome(); // the welcome screen, then the menu
+    // Forgets the caller's game, for a new call.
+    void restart() { game_.reset(); }
 
   private:
     void menu();

@@ -4,7 +4,19 @@ namespace sim {
 
 Caller::Caller(const Universe& universe, std::uint64_t seed, bool telnet)
     : telnet_(telnet), board_(dialog_, universe, seed) {
-    wire_ = telnet_.opening();
+    open();
+}
+
+void Caller::restart(bool telnet) {
+    telnet_ = TelnetServer(telnet);
+    dialog_.restart();
+    board_.restart();
+    wire_.clear();
+    open();
+}
+
+void Caller::open() {
+    wire_ += telnet_.opening();
     board_.welcome();
     collect();
 }

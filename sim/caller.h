@@ -21,6 +21,11 @@ class Caller {
   public:
     Caller(const Universe& universe, std::uint64_t seed, bool telnet);
 
+    // Begins a new call, with telnet or without, as a Caller made afresh would: the opening
+    // negotiation and the welcome are the output, and nothing of the call before is left. The
+    // buffers keep their storage.
+    void restart(bool telnet);
+
     void receive(unsigned char byte);
     // Bytes for the line, in order: negotiation answers and the board's text.
     std::string take_output() { return std::exchange(wire_, {}); }
@@ -32,6 +37,7 @@ class Caller {
     bool hung_up() const { return dialog_.hung_up(); }
 
   private:
+    void open();
     void collect();
 
     TelnetServer telnet_;

@@ -12,6 +12,13 @@ void Dialog::say_number(long number) {
     output_.append(digits, written.ptr);
 }
 
+void Dialog::restart() {
+    std::string kept = std::move(output_);
+    kept.clear();
+    *this = Dialog();
+    output_ = std::move(kept);
+}
+
 void Dialog::ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default) {
     text(prompt);
     on_key_ = std::move(then);

@@ -57,6 +57,10 @@ class Dialog {
     std::string_view output() const { return output_; }
     void clear_output() { output_.clear(); }
 
+    // Forgets the call: no question asked, nothing said, not hung up, as a Dialog made afresh;
+    // the output's storage is kept for the next call.
+    void restart();
+
     // The caller is to be disconnected once the output has gone out.
     void hang_up() {
         hung_up_ = true;
