@@ -29,6 +29,12 @@ void Caller::receive(unsigned char byte) {
 
 void Caller::collect() {
     if (dialog_.output().empty()) return;
+    // Mostly nothing else waits to go and the text goes out as it is: then the text itself is the
+    // output, and the dialog goes on in the emptied buffer instead of the text being copied.
+    if (wire_.empty() && !telnet_.changes(dialog_.output())) {
+        dialog_.hand_over_output(wire_);
+        return;
+    }
     telnet_.encode(dialog_.output(), wire_);
     dialog_.clear_output();
 }

@@ -33,8 +33,9 @@ class Dialog {
     using Handler = std::function<void()>;
 
     // Says its parts in order, straight into the output: text (anything a string_view is made
-    // from), single characters, whole numbers in decimal, and writers, which are called with the
-    // output to append their text to it. A line ends with CR LF.
+    // from; a character array is a literal, all of it but its closing NUL), single characters,
+    // whole numbers in decimal, and writers, which are called with the output to append their
+    // text to it. A line ends with CR LF.
     template <typename... Parts>
     void text(const Parts&... parts) {
         (say(parts), ...);
@@ -42,7 +43,8 @@ class Dialog {
     template <typename... Parts>
     void line(const Parts&... parts) {
         (say(parts), ...);
-        output_ += "\r\n";
+        output_ += '\r';
+        output_ += '\n';
     }
 
     void ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default = false);
@@ -56,6 +58,12 @@ class Dialog {
     // buffer is kept for the next answer).
     std::string_view output() const { return output_; }
     void clear_output() { output_.clear(); }
+    // Hands the text over whole: `empty` (a buffer with nothing in it) gets the text, and the
+    // dialog goes on in `empty`'s storage.
+    void hand_over_output(std::string& empty) {
+        output_.swap(empty);
+        output_.clear();
+    }
 
     // Forgets the call: no question asked, nothing said, not hung up, as a Dialog made afresh;
     // the output's storage is kept for the next call.
@@ -78,6 +86,9 @@ class Dialog {
     void say(const Part& part) {
         if constexpr (std::is_same_v<Part, char>) {
             output_ += part;
+        } else if constexpr (std::is_array_v<Part>) {
+            static_assert(std::is_same_v<std::remove_extent_t<Part>, char>);
+            output_.append(part, std::extent_v<Part> - 1);
         } else if constexpr (std::is_integral_v<Part>) {
             say_number(static_cast<long>(part));
         } else if constexpr (std::is_invocable_v<const Part&, std::string&>) {

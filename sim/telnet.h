@@ -18,6 +18,12 @@
 
 namespace sim {
 
+namespace telnet {
+inline constexpr unsigned char iac = 255, dont = 254, do_ = 253, wont = 252, will = 251, sb = 250,
+                               se = 240;
+inline constexpr unsigned char binary = 0, echo = 1, sga = 3;
+} // namespace telnet
+
 class TelnetServer {
   public:
     explicit TelnetServer(bool telnet) : telnet_(telnet) {}
@@ -29,6 +35,10 @@ class TelnetServer {
     bool decode(unsigned char byte, unsigned char& data, std::string& replies);
     // Appends `text` to `wire` as it must go out (IAC doubled with telnet on).
     void encode(std::string_view text, std::string& wire) const;
+    // Whether `text` goes out other than as it is: only with telnet on, and only with an IAC in it.
+    bool changes(std::string_view text) const {
+        return telnet_ && text.find(static_cast<char>(telnet::iac)) != std::string_view::npos;
+    }
 
     bool local_enabled(unsigned char option) const { return local_[option].enabled; }
     bool remote_enabled(unsigned char option) const { return remote_[option].enabled; }
@@ -51,11 +61,5 @@ class TelnetServer {
     std::array<OptionState, 256> local_{};  // options the board performs (WILL/WONT)
     std::array<OptionState, 256> remote_{}; // options the client performs (DO/DONT)
 };
-
-namespace telnet {
-inline constexpr unsigned char iac = 255, dont = 254, do_ = 253, wont = 252, will = 251, sb = 250,
-                               se = 240;
-inline constexpr unsigned char binary = 0, echo = 1, sga = 3;
-} // namespace telnet
 
 } // namespace sim
