@@ -53,7 +53,7 @@ void Dialog::feed(unsigned char byte) {
         const bool enter = byte == '\r' && waiting_ == Waiting::KeyOrEnter;
         if (!enter && (byte <= ' ' || byte >= 127)) return;
         const char key = static_cast<char>(std::toupper(byte));
-        if (!enter) text(std::string_view(&key, 1));
+        if (!enter) output_ += key;
         line();
         waiting_ = Waiting::Nothing;
         std::exchange(on_key_, nullptr)(key);
@@ -74,7 +74,7 @@ void Dialog::feed_number(unsigned char byte) {
     if (std::isdigit(byte)) {
         if (digits_.size() < max_digits) {
             digits_ += static_cast<char>(byte);
-            text(std::string_view(&digits_.back(), 1));
+            output_ += static_cast<char>(byte);
         }
         return;
     }

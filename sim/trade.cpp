@@ -8,19 +8,35 @@
 #include "sim/game.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 
 namespace sim {
 
 namespace {
 
+// Text padded with blanks after it to `width`, and a number with blanks before it (a column
+// of printf's %-Ns and %Nd: what is wider than the column is not cut).
+void append_left(std::string& text, std::string_view words, std::size_t width) {
+    text += words;
+    if (words.size() < width) text.append(width - words.size(), ' ');
+}
+void append_right(std::string& text, int number, std::size_t width) {
+    char digits[16];
+    const std::size_t length = static_cast<std::size_t>(
+        std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    if (length < width) text.append(width - length, ' ');
+    text.append(digits, length);
+}
+
 // One row of the commerce report, in the columns of its header, appended to `text`.
 void append_commerce_row(std::string& text, const char* name, bool buying, int amount,
                          int in_holds) {
-    char row[80];
-    const int length = std::snprintf(row, sizeof row, " %-10s%-7s%9d%10d", name,
-                                     buying ? "Buying" : "Selling", amount, in_holds);
-    text.append(row, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof row} - 1)));
+    text += ' ';
+    append_left(text, name, 10);
+    append_left(text, buying ? "Buying" : "Selling", 7);
+    append_right(text, amount, 9);
+    append_right(text, in_holds, 10);
 }
 
 int total_price(int unit_price_tenths, int quantity) {
