@@ -17,7 +17,8 @@
 //  - "[Press any key]" takes any byte, "[ENTER] to continue" only CR; both end with CR LF.
 #pragma once
 
-#include <functional>
+#include "sim/continuation.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,9 +29,9 @@ namespace sim {
 
 class Dialog {
   public:
-    using KeyHandler = std::function<void(char key)>;
-    using NumberHandler = std::function<void(std::optional<long> number)>;
-    using Handler = std::function<void()>;
+    using KeyHandler = Continuation<char>;
+    using NumberHandler = Continuation<std::optional<long>>;
+    using Handler = Continuation<>;
 
     // Says its parts in order, straight into the output: text (anything a string_view is made
     // from; a character array is a literal, all of it but its closing NUL), single characters,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace sim;
 
 TEST(Dialog, NumberQuestionsTakeDigitsUpToBlankOrCr) {
