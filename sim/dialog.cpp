@@ -9,7 +9,7 @@ namespace sim {
 void Dialog::say_number(long number) {
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, number);
-    output_.append(digits, written.ptr);
+    output_.append(digits, static_cast<std::size_t>(written.ptr - digits));
 }
 
 void Dialog::restart() {

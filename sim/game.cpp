@@ -44,7 +44,7 @@ constexpr std::array<CommandHelp, 7> command_help{{
 void append_number(std::string& text, int number) {
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, number);
-    text.append(digits, written.ptr);
+    text.append(digits, static_cast<std::size_t>(written.ptr - digits));
 }
 
 } // namespace
