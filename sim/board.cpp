@@ -105,7 +105,7 @@ void Board::on_choice(char key) {
         io_.hang_up();
         return;
     default:
-        io_.line("Please choose one of the letters in brackets.");
+        io_.text("Please choose one of the letters in brackets.\r\n");
         menu();
         return;
     }

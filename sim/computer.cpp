@@ -21,8 +21,7 @@ void Game::enter_computer() {
 }
 
 void Game::computer_prompt() {
-    io_.line();
-    io_.ask_key("Computer Operation? ", [this](char key) { on_computer(key); });
+    io_.ask_key("\r\nComputer Operation? ", [this](char key) { on_computer(key); });
 }
 
 void Game::on_computer(char key) {
@@ -48,7 +47,7 @@ void Game::on_computer(char key) {
         computer_prompt();
         return;
     default:
-        io_.line("Unknown computer command. Press ? for the list.");
+        io_.text("Unknown computer command. Press ? for the list.\r\n");
         computer_prompt();
         return;
     }

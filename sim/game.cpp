@@ -1,7 +1,9 @@
 #include "sim/game.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <string_view>
 #include <utility>
 
 namespace sim {
@@ -11,20 +13,33 @@ namespace {
 constexpr std::array<const char*, 3> class_trades{"Buy", "Sell", ""};
 
 // "(Buy Ore, Sell Org, Buy Equ)" for a trading port, "(Special)" for the special port, appended.
+// A trading port's summary is one of eight, by what it buys: each is made once.
 void append_trade_summary(std::string& text, const Port& port) {
     if (port.port_class == 0) {
         text += "(Special)";
         return;
     }
-    static constexpr std::array<const char*, commodity_count> short_names{"Ore", "Org", "Equ"};
-    text += '(';
-    for (std::size_t c = 0; c < commodity_count; ++c) {
-        if (c > 0) text += ", ";
-        text += class_trades[port.buying[c] ? 0 : 1];
-        text += ' ';
-        text += short_names[c];
-    }
-    text += ')';
+    using Summaries = std::array<std::string, 1 << commodity_count>; // by the bits of `buying`
+    static const Summaries summaries = [] {
+        static constexpr std::array<const char*, commodity_count> short_names{"Ore", "Org", "Equ"};
+        Summaries made;
+        for (std::size_t bits = 0; bits < made.size(); ++bits) {
+            std::string& summary = made[bits];
+            summary += '(';
+            for (std::size_t c = 0; c < commodity_count; ++c) {
+                if (c > 0) summary += ", ";
+                summary += class_trades[(bits >> c) & 1 ? 0 : 1];
+                summary += ' ';
+                summary += short_names[c];
+            }
+            summary += ')';
+        }
+        return made;
+    }();
+    std::size_t bits = 0;
+    for (std::size_t c = 0; c < commodity_count; ++c)
+        if (port.buying[c]) bits |= std::size_t{1} << c;
+    text += summaries[bits];
 }
 
 struct CommandHelp {
@@ -63,15 +78,22 @@ void append_port_line(std::string& text, const Port& port) {
     append_trade_summary(text, port);
 }
 
+// Put together in place and appended at once: at most six numbers and their commas.
 void append_warps_line(std::string& text, const Universe& universe, int number) {
-    text += "Warps lead to ";
+    static constexpr std::string_view lead = "Warps lead to ";
+    char line[lead.size() + direction_count * 13];
+    char* end = std::copy(lead.begin(), lead.end(), line);
     bool any = false;
     for (const int next : universe.sector(number).warp_by_direction) {
         if (next == 0) continue;
-        if (any) text += ", ";
-        append_number(text, next);
+        if (any) {
+            *end++ = ',';
+            *end++ = ' ';
+        }
+        end = std::to_chars(end, line + sizeof line, next).ptr;
         any = true;
     }
+    text.append(line, static_cast<std::size_t>(end - line));
     if (!any) text += "(none)";
 }
 
@@ -131,8 +153,7 @@ void Game::enter() {
 }
 
 void Game::command_prompt() {
-    io_.line();
-    io_.ask_key("ZN2 Command? ", [this](char key) { on_command(key); });
+    io_.ask_key("\r\nZN2 Command? ", [this](char key) { on_command(key); });
 }
 
 void Game::on_command(char key) {
@@ -156,7 +177,7 @@ void Game::on_command(char key) {
         return;
     case 'Q': confirm_quit(); return;
     default:
-        io_.line("Unknown command. Press ? for the list of commands.");
+        io_.text("Unknown command. Press ? for the list of commands.\r\n");
         command_prompt();
         return;
     }
