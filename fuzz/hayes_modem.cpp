@@ -88,11 +88,12 @@ class Bench {
         pass(ms);
     }
 
-    // Time passes; the modem looks at its line; the PC takes what it gave.
+    // Time passes; the modem looks at its line; the PC takes what it gave, as the UART does.
     BENCH_CALLS void pass(int64_t ns) {
         now_ += ns;
         modem_.service(now_);
-        while (modem_.peek_received() >= 0) modem_.take_received();
+        while (modem_.take_next() >= 0) {
+        }
         observe();
     }
 

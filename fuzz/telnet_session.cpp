@@ -14,9 +14,9 @@
 //     send meanwhile stays small.
 //
 // Everything goes through Wire below, so a change of the session's interface is one place here.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -34,7 +34,7 @@ constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 struct Wire {
     Wire() { to_far.reserve(256); }
     std::string to_far;
-    std::deque<uint8_t> data;
+    pc::ByteQueue data;
     pc::TelnetSession session{[this](const uint8_t* bytes, size_t count) {
         to_far.append(reinterpret_cast<const char*>(bytes), count);
     }};
@@ -46,7 +46,9 @@ struct Wire {
     void from_program(std::string_view bytes) {
         session.to_network(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
-    std::string data_text() const { return std::string(data.begin(), data.end()); }
+    std::string data_text() const {
+        return std::string(data.unread().begin(), data.unread().end());
+    }
 };
 
 // The far end's bytes, cut into reads as the splits say.
@@ -72,7 +74,8 @@ void hostile(std::string_view far, fuzz::Splits& splits) {
     Wire whole;
     deliver(cut, far, splits);
     whole.from_far(far);
-    FUZZ_CHECK(cut.data == whole.data, "the cut between reads changes no data");
+    FUZZ_CHECK(std::ranges::equal(cut.data.unread(), whole.data.unread()),
+               "the cut between reads changes no data");
     FUZZ_CHECK(cut.data.size() <= far.size(), "no data is made up");
     FUZZ_CHECK(cut.to_far.size() <= 64 + 4 * far.size(), "answers are bounded by the questions");
     if (!cut.session.speaks_telnet()) {

@@ -120,7 +120,7 @@ void HayesModem::service(int64_t now_ns) {
     case Mode::online_command:
         read_network();
         if (!call_alive()) {
-            to_pc_.insert(to_pc_.end(), held_.begin(), held_.end());
+            to_pc_.append(held_.unread());
             held_.clear();
             end_call(true);
         }
@@ -196,7 +196,7 @@ void HayesModem::give(ModemResult result) {
 }
 
 void HayesModem::give_text(const std::string& text) {
-    to_pc_.insert(to_pc_.end(), text.begin(), text.end());
+    to_pc_.append(text.data(), text.size());
 }
 
 void HayesModem::information(std::string_view text) {
@@ -224,7 +224,7 @@ void HayesModem::go_online() {
     }
     mode_ = Mode::online;
     give(ModemResult::connect);
-    to_pc_.insert(to_pc_.end(), held_.begin(), held_.end());
+    to_pc_.append(held_.unread());
     held_.clear();
     last_data_ns_ = clock_();
     plus_run_ = 0;
@@ -267,7 +267,7 @@ void HayesModem::check_dial(int64_t now) {
 void HayesModem::connect_now() {
     mode_ = Mode::online;
     give(ModemResult::connect);
-    to_pc_.insert(to_pc_.end(), held_.begin(), held_.end());
+    to_pc_.append(held_.unread());
     held_.clear();
     last_data_ns_ = clock_();
     plus_run_ = 0;
@@ -292,7 +292,7 @@ bool HayesModem::call_alive() const {
 
 void HayesModem::read_network() {
     if (!link_ || !telnet_) return;
-    std::deque<uint8_t>& target = mode_ == Mode::online ? to_pc_ : held_;
+    ByteQueue& target = mode_ == Mode::online ? to_pc_ : held_;
     for (;;) {
         size_t used = to_pc_.size() + held_.size();
         if (used >= receive_room) return;

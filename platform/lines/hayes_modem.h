@@ -20,11 +20,11 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/lines/byte_queue.h"
 #include "platform/lines/hayes_commands.h"
 #include "platform/lines/tcp_link.h"
 #include "platform/lines/telnet_session.h"
@@ -93,8 +93,8 @@ class HayesModem : public Line, private ModemActions {
     unsigned rate_bps_ = 1200;
     bool dtr_ = false;
 
-    std::deque<uint8_t> to_pc_; // what the UART takes next: echoes, results, data
-    std::deque<uint8_t> held_;  // far-end data while not online (dialling, online command)
+    ByteQueue to_pc_; // what the UART takes next: echoes, results, data
+    ByteQueue held_;  // far-end data while not online (dialling, online command)
 
     // The command line being typed.
     enum class LineState { idle, got_a, body };

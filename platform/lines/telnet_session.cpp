@@ -67,7 +67,7 @@ TelnetSession::~TelnetSession() {
     if (telnet_) telnet_free(telnet_);
 }
 
-void TelnetSession::from_network(const uint8_t* bytes, size_t count, std::deque<uint8_t>& data) {
+void TelnetSession::from_network(const uint8_t* bytes, size_t count, ByteQueue& data) {
     if (count == 0) return;
     sink_ = &data;
     if (mode_ == Mode::undecided) {
@@ -84,8 +84,7 @@ void TelnetSession::from_network(const uint8_t* bytes, size_t count, std::deque<
 
 // Passes bytes up to the beginning of telnet; gives how many it took. Once telnet begins, the
 // IAC that began it is fed to the filter here, and the rest is left to the caller.
-size_t TelnetSession::look_for_telnet(const uint8_t* bytes, size_t count,
-                                      std::deque<uint8_t>& data) {
+size_t TelnetSession::look_for_telnet(const uint8_t* bytes, size_t count, ByteQueue& data) {
     size_t i = 0;
     if (held_iac_) {
         held_iac_ = false;
@@ -101,7 +100,7 @@ size_t TelnetSession::look_for_telnet(const uint8_t* bytes, size_t count,
         // The bytes up to the next IAC pass as they are.
         const void* found = std::memchr(bytes + i, TELNET_IAC, count - i);
         const size_t at = found ? size_t(static_cast<const uint8_t*>(found) - bytes) : count;
-        data.insert(data.end(), bytes + i, bytes + at);
+        data.append(bytes + i, at - i);
         i = at;
         if (i == count) break;
         if (i + 1 == count) {
@@ -118,7 +117,7 @@ size_t TelnetSession::look_for_telnet(const uint8_t* bytes, size_t count,
     return count;
 }
 
-void TelnetSession::release_held(std::deque<uint8_t>& data) {
+void TelnetSession::release_held(ByteQueue& data) {
     if (!held_iac_) return;
     held_iac_ = false;
     data.push_back(TELNET_IAC);
@@ -239,7 +238,7 @@ void TelnetSession::handle(telnet_event_t& ev) {
 void TelnetSession::data_in(const uint8_t* bytes, size_t count) {
     if (sink_ == nullptr || count == 0) return;
     if (binary_in()) {
-        sink_->insert(sink_->end(), bytes, bytes + count);
+        sink_->append(bytes, count);
         after_cr_ = bytes[count - 1] == cr;
         return;
     }
@@ -249,7 +248,7 @@ void TelnetSession::data_in(const uint8_t* bytes, size_t count) {
         const void* found = std::memchr(bytes + i, nul, count - i);
         const size_t at = found ? size_t(static_cast<const uint8_t*>(found) - bytes) : count;
         if (at > i) {
-            sink_->insert(sink_->end(), bytes + i, bytes + at);
+            sink_->append(bytes + i, at - i);
             after_cr_ = bytes[at - 1] == cr;
         }
         if (at == count) break;

@@ -26,10 +26,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
+#include "platform/lines/byte_queue.h"
 #include "platform/lines/telnet_filter.h"
 #include "platform/lines/telnet_options.h"
 
@@ -53,7 +53,7 @@ class TelnetSession {
 
     // Bytes from the far end; the program's data among them is appended to data. The answers
     // they call for go out at the end, as by service().
-    void from_network(const uint8_t* bytes, size_t count, std::deque<uint8_t>& data);
+    void from_network(const uint8_t* bytes, size_t count, ByteQueue& data);
     // Bytes from the program to the far end.
     void to_network(const uint8_t* bytes, size_t count);
     // Send the answers that waited for room on the network.
@@ -61,7 +61,7 @@ class TelnetSession {
     // Before telnet begins, a 0xFF that ended a read waits for the byte after it, which decides
     // whether telnet begins there. When nothing more comes, it was data: give it up.
     bool holds_a_byte() const { return held_iac_; }
-    void release_held(std::deque<uint8_t>& data);
+    void release_held(ByteQueue& data);
 
     bool speaks_telnet() const { return mode_ == Mode::telnet; }
     bool binary_in() const { return options_.enabled(TelnetOptions::Side::him, binary_option); }
@@ -76,7 +76,7 @@ class TelnetSession {
     static void on_event(telnet_t* telnet, telnet_event_t* event, void* self);
     void handle(telnet_event_t& event);
     void begin_telnet();
-    size_t look_for_telnet(const uint8_t* bytes, size_t count, std::deque<uint8_t>& data);
+    size_t look_for_telnet(const uint8_t* bytes, size_t count, ByteQueue& data);
     void data_in(const uint8_t* bytes, size_t count);
     void queue_negotiation(uint8_t command, uint8_t option);
     void option_changed(TelnetOptions::Side side, uint8_t option, bool enabled);
@@ -89,8 +89,8 @@ class TelnetSession {
     telnet_t* telnet_ = nullptr;
     TelnetOptions options_;
     TelnetFilter filter_;
-    std::deque<uint8_t>* sink_ = nullptr; // where data goes during from_network
-    bool after_cr_ = false;               // the last data byte received was CR
+    ByteQueue* sink_ = nullptr; // where data goes during from_network
+    bool after_cr_ = false;     // the last data byte received was CR
 
     // The answers waiting for room: at most one per option and side, the newest, in the order
     // they first came.

@@ -36,14 +36,14 @@ struct Far {
 
     // The far end's bytes in one read, or one read per byte.
     std::string from_far(const std::string& bytes, bool split) {
-        std::deque<uint8_t> data;
+        pc::ByteQueue data;
         const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
         if (split) {
             for (size_t i = 0; i < bytes.size(); ++i) session.from_network(p + i, 1, data);
         } else {
             session.from_network(p, bytes.size(), data);
         }
-        return std::string(data.begin(), data.end());
+        return std::string(data.unread().begin(), data.unread().end());
     }
 };
 

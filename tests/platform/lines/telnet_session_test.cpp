@@ -26,9 +26,9 @@ struct TelnetRig {
     TelnetSession session{[this](const uint8_t* b, size_t n) { to_far.append((const char*)b, n); }};
 
     std::string from_far(const std::string& bytes) {
-        std::deque<uint8_t> data;
+        pc::ByteQueue data;
         session.from_network(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), data);
-        return std::string(data.begin(), data.end());
+        return std::string(data.unread().begin(), data.unread().end());
     }
     std::string send(const std::string& bytes) {
         to_far.clear();
