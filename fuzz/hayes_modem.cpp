@@ -13,6 +13,7 @@
 
 #include "fuzz/stubs/far_end.h"
 #include "fuzz/support/check.h"
+#include "fuzz/support/harness_code.h"
 #include "platform/lines/hayes_modem.h"
 
 namespace {
@@ -20,28 +21,23 @@ namespace {
 using pc::HayesModem;
 using Mode = HayesModem::Mode;
 
-// The bench's own calls on its modem skip UBSan's dynamic type check: the modem is a member of
-// the bench, a HayesModem by construction, and the check's hash on every call was a tenth of the
-// run. The modem's own code keeps every check.
-#define BENCH_CALLS __attribute__((no_sanitize("vptr")))
-
 constexpr int64_t ms = 1'000'000;
 constexpr unsigned rates_bps[] = {300, 1200, 2400, 9600, 19200, 38400, 57600, 115200};
 
 class Bench {
   public:
-    explicit Bench(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    HARNESS_CODE explicit Bench(const uint8_t* data, size_t size) : data_(data), size_(size) {}
 
-    BENCH_CALLS void run() {
+    HARNESS_CALLS void run() {
         fuzz::far_end().reset();
         while (at_ < size_) step(data_[at_++]);
         pass(0);
     }
 
   private:
-    int operand() { return at_ < size_ ? data_[at_++] : 0; }
+    HARNESS_CODE int operand() { return at_ < size_ ? data_[at_++] : 0; }
 
-    BENCH_CALLS void step(uint8_t op) {
+    HARNESS_CALLS void step(uint8_t op) {
         fuzz::FarEnd& far = fuzz::far_end();
         switch (op % 7) {
         case 0: { // the PC types, a byte a millisecond
@@ -76,7 +72,7 @@ class Bench {
         check_raw_call();
     }
 
-    BENCH_CALLS void type(uint8_t byte) {
+    HARNESS_CALLS void type(uint8_t byte) {
         if (!modem_.ready_to_send()) {
             pass(ms);
             if (!modem_.ready_to_send()) return;
@@ -89,7 +85,7 @@ class Bench {
     }
 
     // Time passes; the modem looks at its line; the PC takes what it gave, as the UART does.
-    BENCH_CALLS void pass(int64_t ns) {
+    HARNESS_CALLS void pass(int64_t ns) {
         now_ += ns;
         modem_.service(now_);
         while (modem_.take_next() >= 0) {
@@ -97,7 +93,7 @@ class Bench {
         observe();
     }
 
-    BENCH_CALLS void observe() {
+    HARNESS_CALLS void observe() {
         const Mode mode = modem_.mode();
         if (mode == Mode::dialling && last_mode_ != Mode::dialling) {
             dialled_at_ = now_;
@@ -114,7 +110,7 @@ class Bench {
     }
 
     // Once a step: what the far end of a raw call has, taken or waiting, is what the PC typed.
-    BENCH_CALLS void check_raw_call() const {
+    HARNESS_CALLS void check_raw_call() const {
         const fuzz::FarEnd& far = fuzz::far_end();
         const Mode mode = modem_.mode();
         if (mode != Mode::online && mode != Mode::online_command) return;
@@ -130,7 +126,7 @@ class Bench {
     size_t size_;
     size_t at_ = 0;
     int64_t now_ = 1000 * ms;
-    HayesModem modem_{[this] { return now_; }};
+    HayesModem modem_{[this]() HARNESS_CODE { return now_; }};
     Mode last_mode_ = Mode::command;
     int64_t dialled_at_ = 0;
     std::string typed_online_;
@@ -138,12 +134,12 @@ class Bench {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" HARNESS_CODE int LLVMFuzzerInitialize(int*, char***) {
     fuzz::far_end().reset();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" HARNESS_CALLS int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Bench bench(data, size);
     bench.run();
     return 0;

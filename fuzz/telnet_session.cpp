@@ -14,13 +14,14 @@
 //     send meanwhile stays small.
 //
 // Everything goes through Wire below, so a change of the session's interface is one place here.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "fuzz/support/check.h"
+#include "fuzz/support/harness_code.h"
 #include "fuzz/support/splits.h"
 #include "platform/lines/telnet_session.h"
 
@@ -30,29 +31,45 @@ constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 
                   NOP = 241, SE = 240;
 constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 
-// One session and what it gave: the data for the program and the bytes for the network.
+// One session and what it gave: the data for the program and the bytes for the network. The
+// wires live from input to input and keep the room of what they collect; each input gets a fresh
+// session (open), which it ends (close), so it frees what it allocated.
 struct Wire {
-    Wire() { to_far.reserve(256); }
     std::string to_far;
     pc::ByteQueue data;
-    pc::TelnetSession session{[this](const uint8_t* bytes, size_t count) {
-        to_far.append(reinterpret_cast<const char*>(bytes), count);
-    }};
+    std::optional<pc::TelnetSession> session;
 
-    void from_far(const char* bytes, size_t count) {
-        session.from_network(reinterpret_cast<const uint8_t*>(bytes), count, data);
+    HARNESS_CODE pc::TelnetSession& open() {
+        to_far.clear();
+        data.clear();
+        return session.emplace([this](const uint8_t* bytes, size_t count) HARNESS_CODE {
+            to_far.append(reinterpret_cast<const char*>(bytes), count);
+        });
     }
-    void from_far(std::string_view bytes) { from_far(bytes.data(), bytes.size()); }
-    void from_program(std::string_view bytes) {
-        session.to_network(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    HARNESS_CODE void close() { session.reset(); }
+
+    HARNESS_CALLS void from_far(const char* bytes, size_t count) {
+        session->from_network(reinterpret_cast<const uint8_t*>(bytes), count, data);
     }
-    std::string data_text() const {
-        return std::string(data.unread().begin(), data.unread().end());
+    HARNESS_CODE void from_far(std::string_view bytes) { from_far(bytes.data(), bytes.size()); }
+    HARNESS_CALLS void from_program(std::string_view bytes) {
+        session->to_network(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    }
+    HARNESS_CODE std::string_view data_text() const {
+        return {reinterpret_cast<const char*>(data.unread().data()), data.size()};
+    }
+    HARNESS_CODE std::string_view sent_since(size_t at) const {
+        return std::string_view(to_far).substr(at);
     }
 };
 
+Wire wires[2];
+// What a far end says, built for each input in room kept from input to input.
+std::string far_text;
+std::string reply_text;
+
 // The far end's bytes, cut into reads as the splits say.
-void deliver(Wire& wire, std::string_view bytes, fuzz::Splits& splits) {
+HARNESS_CODE void deliver(Wire& wire, std::string_view bytes, fuzz::Splits& splits) {
     for (size_t at = 0; at < bytes.size();) {
         const size_t n = splits.piece(bytes.size() - at);
         wire.from_far(bytes.data() + at, n);
@@ -60,26 +77,28 @@ void deliver(Wire& wire, std::string_view bytes, fuzz::Splits& splits) {
     }
 }
 
-std::string doubled_iac(std::string_view bytes) {
-    std::string out;
+// Whether sent is bytes with every IAC doubled.
+HARNESS_CODE bool is_doubled_iac(std::string_view sent, std::string_view bytes) {
+    size_t at = 0;
     for (const char ch : bytes) {
-        out.push_back(ch);
-        if (uint8_t(ch) == IAC) out.push_back(ch);
+        if (at >= sent.size() || sent[at++] != ch) return false;
+        if (uint8_t(ch) == IAC && (at >= sent.size() || sent[at++] != ch)) return false;
     }
-    return out;
+    return at == sent.size();
 }
 
-void hostile(std::string_view far, fuzz::Splits& splits) {
-    Wire cut;
-    Wire whole;
+HARNESS_CALLS void hostile(std::string_view far, fuzz::Splits& splits) {
+    Wire& cut = wires[0];
+    Wire& whole = wires[1];
+    cut.open();
+    whole.open();
     deliver(cut, far, splits);
     whole.from_far(far);
-    FUZZ_CHECK(std::ranges::equal(cut.data.unread(), whole.data.unread()),
-               "the cut between reads changes no data");
+    FUZZ_CHECK(cut.data_text() == whole.data_text(), "the cut between reads changes no data");
     FUZZ_CHECK(cut.data.size() <= far.size(), "no data is made up");
     FUZZ_CHECK(cut.to_far.size() <= 64 + 4 * far.size(), "answers are bounded by the questions");
-    if (!cut.session.speaks_telnet()) {
-        const bool held = cut.session.holds_a_byte();
+    if (!cut.session->speaks_telnet()) {
+        const bool held = cut.session->holds_a_byte();
         FUZZ_CHECK(!held || uint8_t(far.back()) == IAC, "only a last lone IAC is held");
         FUZZ_CHECK(cut.data_text() == far.substr(0, far.size() - (held ? 1 : 0)),
                    "a raw far end's bytes all pass");
@@ -87,6 +106,8 @@ void hostile(std::string_view far, fuzz::Splits& splits) {
     const size_t before = cut.to_far.size();
     cut.from_program(far);
     FUZZ_CHECK(cut.to_far.size() - before <= 2 * far.size(), "the program's bytes, escaped");
+    whole.close();
+    cut.close();
 }
 
 // Commands a well-behaved far end may mix into its data, none of which is data.
@@ -104,27 +125,29 @@ const std::string harmless[] = {
     {char(IAC), char(SB), char(99), 'x', char(IAC), char(IAC), 'y', char(IAC), char(SE)},
 };
 
-void well_behaved(std::string_view payload, fuzz::Splits& splits) {
-    std::string far = {char(IAC), char(WILL), char(BINARY), char(IAC), char(DO), char(BINARY)};
-    far.reserve(far.size() + 2 * payload.size() + payload.size() / 2);
+HARNESS_CALLS void well_behaved(std::string_view payload, fuzz::Splits& splits) {
+    std::string& far = far_text;
+    far = {char(IAC), char(WILL), char(BINARY), char(IAC), char(DO), char(BINARY)};
     for (const char ch : payload) {
         if (splits.below(8) == 0)
             far += harmless[splits.below(sizeof harmless / sizeof harmless[0])];
         far.push_back(ch);
         if (uint8_t(ch) == IAC) far.push_back(ch);
     }
-    Wire wire;
+    Wire& wire = wires[0];
+    wire.open();
     deliver(wire, far, splits);
-    FUZZ_CHECK(wire.session.speaks_telnet(), "a far end that negotiates speaks telnet");
+    FUZZ_CHECK(wire.session->speaks_telnet(), "a far end that negotiates speaks telnet");
     FUZZ_CHECK(wire.data_text() == payload, "the data exactly, IAC IAC as one 255");
     const size_t before = wire.to_far.size();
     wire.from_program(payload);
-    FUZZ_CHECK(wire.to_far.substr(before) == doubled_iac(payload), "binary out, IAC doubled");
+    FUZZ_CHECK(is_doubled_iac(wire.sent_since(before), payload), "binary out, IAC doubled");
+    wire.close();
 }
 
 // The far end's acknowledgement of every negotiation in what we sent, in reply (emptied first;
 // its room is kept from round to round).
-void acknowledgements(std::string_view sent, std::string& reply) {
+HARNESS_CODE void acknowledgements(std::string_view sent, std::string& reply) {
     reply.clear();
     for (size_t i = 0; i + 1 < sent.size(); ++i) {
         if (uint8_t(sent[i]) != IAC) continue;
@@ -141,33 +164,34 @@ void acknowledgements(std::string_view sent, std::string& reply) {
     }
 }
 
-void acknowledging(std::string_view payload, fuzz::Splits& splits) {
+HARNESS_CODE void acknowledging(std::string_view payload, fuzz::Splits& splits) {
     static constexpr uint8_t options[] = {BINARY, ECHO, SGA, TTYPE, NAWS, 99};
-    std::string burst = {char(IAC), char(WILL), char(ECHO)};
-    burst.reserve(3 + 3 * payload.size());
+    std::string& burst = far_text;
+    burst = {char(IAC), char(WILL), char(ECHO)};
     for (const char ch : payload) {
         const uint8_t b = uint8_t(ch);
         burst += {char(IAC), char(WILL + (b & 3)), char(options[(b >> 2) % sizeof options])};
     }
-    Wire wire;
+    Wire& wire = wires[0];
+    wire.open();
     deliver(wire, burst, splits);
     const size_t after_burst = wire.to_far.size();
     size_t answered = 0;
     bool at_rest = false;
-    std::string reply;
     for (int round = 0; round < 100 && !at_rest; ++round) {
-        acknowledgements(std::string_view(wire.to_far).substr(answered), reply);
+        acknowledgements(wire.sent_since(answered), reply_text);
         answered = wire.to_far.size();
-        at_rest = reply.empty();
-        deliver(wire, reply, splits);
+        at_rest = reply_text.empty();
+        deliver(wire, reply_text, splits);
     }
     FUZZ_CHECK(at_rest, "an exchange with a far end that acknowledges everything comes to rest");
     FUZZ_CHECK(wire.to_far.size() - after_burst < 2000, "and sends little meanwhile");
+    wire.close();
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" HARNESS_CODE int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     fuzz::Splits splits(data[1]);
     const std::string_view rest(reinterpret_cast<const char*>(data + 2), size - 2);

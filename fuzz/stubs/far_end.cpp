@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fuzz/support/harness_code.h"
 #include "platform/lines/tcp_link.h"
 
 namespace fuzz {
 
-FarEnd& far_end() {
+HARNESS_CODE FarEnd& far_end() {
     static FarEnd the_far_end;
     return the_far_end;
 }
@@ -22,13 +23,13 @@ namespace pc {
 // Declared by TcpLink; the real one runs getaddrinfo. Never made here.
 struct TcpLink::Resolver {};
 
-TcpLink::TcpLink(unsigned dead_line_ms) : dead_line_ms_(dead_line_ms) {}
+HARNESS_CODE TcpLink::TcpLink(unsigned dead_line_ms) : dead_line_ms_(dead_line_ms) {}
 
-TcpLink::~TcpLink() {
+HARNESS_CODE TcpLink::~TcpLink() {
     close();
 }
 
-void TcpLink::start(const std::string& host, uint16_t port) {
+HARNESS_CODE void TcpLink::start(const std::string& host, uint16_t port) {
     close();
     fuzz::FarEnd& far = fuzz::far_end();
     port_ = port;
@@ -48,7 +49,7 @@ void TcpLink::start(const std::string& host, uint16_t port) {
     far.hung_up = false;
 }
 
-void TcpLink::close() {
+HARNESS_CODE void TcpLink::close() {
     fuzz::FarEnd& far = fuzz::far_end();
     if (state_ == State::open || state_ == State::closed) far.connected = false;
     out_.clear();
@@ -56,7 +57,7 @@ void TcpLink::close() {
     if (state_ != State::failed) state_ = State::idle;
 }
 
-void TcpLink::service() {
+HARNESS_CODE void TcpLink::service() {
     fuzz::FarEnd& far = fuzz::far_end();
     if (state_ == State::connecting) {
         state_ = State::open;
@@ -70,7 +71,7 @@ void TcpLink::service() {
     }
 }
 
-size_t TcpLink::receive(uint8_t* bytes, size_t max) {
+HARNESS_CODE size_t TcpLink::receive(uint8_t* bytes, size_t max) {
     fuzz::FarEnd& far = fuzz::far_end();
     if (state_ != State::open) return 0;
     const size_t n = std::min(max, far.says.size() - far.read);
@@ -80,7 +81,7 @@ size_t TcpLink::receive(uint8_t* bytes, size_t max) {
     return n;
 }
 
-void TcpLink::send(const uint8_t* bytes, size_t count) {
+HARNESS_CODE void TcpLink::send(const uint8_t* bytes, size_t count) {
     if (state_ != State::open && state_ != State::connecting) return;
     fuzz::FarEnd& far = fuzz::far_end();
     const char* text = reinterpret_cast<const char*>(bytes);
@@ -92,6 +93,6 @@ void TcpLink::send(const uint8_t* bytes, size_t count) {
     out_.insert(out_.end(), bytes, bytes + count); // what queued_output() counts
 }
 
-void TcpLink::add_wait(WaitSet&, bool) const {}
+HARNESS_CODE void TcpLink::add_wait(WaitSet&, bool) const {}
 
 } // namespace pc

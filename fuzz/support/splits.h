@@ -6,22 +6,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fuzz/support/harness_code.h"
+
 namespace fuzz {
 
 class Splits {
   public:
-    explicit Splits(uint64_t seed) : state_(seed) {}
+    HARNESS_CODE explicit Splits(uint64_t seed) : state_(seed) {}
 
-    uint64_t next() {
+    HARNESS_CODE uint64_t next() {
         uint64_t x = (state_ += 0x9E3779B97F4A7C15ull);
         x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
         x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
         return x ^ (x >> 31);
     }
     // A number in 0 .. n-1.
-    size_t below(size_t n) { return n == 0 ? 0 : size_t(next() % n); }
+    HARNESS_CODE size_t below(size_t n) { return n == 0 ? 0 : size_t(next() % n); }
     // The length of the next piece, at most left.
-    size_t piece(size_t left, size_t max_piece = 64) {
+    HARNESS_CODE size_t piece(size_t left, size_t max_piece = 64) {
         const size_t n = below(4) == 0 ? 1 : 1 + below(max_piece);
         return n < left ? n : left;
     }
