@@ -26,7 +26,10 @@ constexpr unsigned rates_bps[] = {300, 1200, 2400, 9600, 19200, 38400, 57600, 11
 
 class Bench {
   public:
-    HARNESS_CODE explicit Bench(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    HARNESS_CODE explicit Bench(const uint8_t* data, size_t size, std::string& typed_online)
+        : data_(data), size_(size), typed_online_(typed_online) {
+        typed_online_.clear();
+    }
 
     HARNESS_CALLS void run() {
         fuzz::far_end().reset();
@@ -129,7 +132,7 @@ class Bench {
     HayesModem modem_{[this]() HARNESS_CODE { return now_; }};
     Mode last_mode_ = Mode::command;
     int64_t dialled_at_ = 0;
-    std::string typed_online_;
+    std::string& typed_online_; // its room kept from input to input
 };
 
 } // namespace
@@ -140,7 +143,8 @@ extern "C" HARNESS_CODE int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" HARNESS_CALLS int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Bench bench(data, size);
+    static std::string typed_online;
+    Bench bench(data, size, typed_online);
     bench.run();
     return 0;
 }

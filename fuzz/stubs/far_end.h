@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace fuzz {
 
@@ -24,7 +25,18 @@ struct FarEnd {
     int calls = 0;          // connections made so far
     bool connected = false; // a link is open now
 
-    void reset() { *this = FarEnd{}; }
+    // A far end as new, with the room its texts had kept for the next input.
+    void reset() {
+        std::string says_room = std::move(says), heard_room = std::move(heard),
+                    waiting_room = std::move(waiting);
+        *this = FarEnd{};
+        says = std::move(says_room);
+        heard = std::move(heard_room);
+        waiting = std::move(waiting_room);
+        says.clear();
+        heard.clear();
+        waiting.clear();
+    }
 };
 
 FarEnd& far_end();

@@ -9,8 +9,9 @@ namespace {
 constexpr size_t max_command_line = 80;
 constexpr uint8_t del = 127;
 
+// Commands are ASCII, whatever the program's locale.
 uint8_t upper(uint8_t b) {
-    return uint8_t(std::toupper(b));
+    return b >= 'a' && b <= 'z' ? uint8_t(b - 'a' + 'A') : b;
 }
 
 struct Address {
@@ -61,7 +62,9 @@ Address parse_address(std::string_view text) {
 
 } // namespace
 
-HayesModem::HayesModem(Clock clock) : clock_(std::move(clock)) {}
+HayesModem::HayesModem(Clock clock) : clock_(std::move(clock)) {
+    line_.reserve(max_command_line);
+}
 
 HayesModem::~HayesModem() = default;
 
@@ -240,8 +243,8 @@ void HayesModem::dial(std::string_view text) {
     Address address = parse_address(text);
     dial_failed_ = !address.valid;
     if (dial_failed_) return;
-    link_ = std::make_unique<TcpLink>();
-    telnet_ = std::make_unique<TelnetSession>(
+    link_.emplace();
+    telnet_.emplace(
         [this](const uint8_t* bytes, size_t count) {
             if (link_) link_->send(bytes, count);
         },

@@ -21,7 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/lines/byte_queue.h"
@@ -106,8 +106,9 @@ class HayesModem : public Line, private ModemActions {
     // What one read from TCP takes; a member, so a look at the line that finds nothing does
     // not set up a large frame.
     std::array<uint8_t, 4096> read_buffer_;
-    std::unique_ptr<TcpLink> link_;
-    std::unique_ptr<TelnetSession> telnet_;
+    // The call's link and telnet session live in the modem, made at each dial.
+    std::optional<TcpLink> link_;
+    std::optional<TelnetSession> telnet_;
     int64_t dial_cr_ns_ = 0;
     int64_t held_since_ns_ = -1; // when the telnet session began to hold a byte
     bool dial_failed_ = false;   // no address could be used: NO CARRIER at the dial's time
