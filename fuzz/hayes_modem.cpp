@@ -87,11 +87,12 @@ class Bench {
         pass(ms);
     }
 
-    // Time passes; the modem looks at its line; the PC takes what it gave, as the UART does.
+    // Time passes; the modem looks at its line; the PC takes what it gave. (The UART's
+    // take_next() comes to receive() for every byte: the modem hands over no blocks.)
     HARNESS_CALLS void pass(int64_t ns) {
         now_ += ns;
         modem_.service(now_);
-        while (modem_.take_next() >= 0) {
+        while (modem_.receive() >= 0) {
         }
         observe();
     }
