@@ -144,9 +144,7 @@ void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
 void TelnetSession::begin_telnet() {
     mode_ = Mode::telnet;
     telnet_ = telnet_init(nullptr, &TelnetSession::on_event, TELNET_FLAG_PROXY, this);
-    // Room for a burst of answers at once, so a negotiation does not grow them step by step.
-    waiting_.reserve(16);
-    sending_.reserve(16);
+    // Room for a burst of answers sent at once, so a negotiation does not grow it step by step.
     collected_.reserve(64);
     // Sent after what the far end says first (a request already granted then goes unsent),
     // at the latest by the next service.
@@ -158,13 +156,14 @@ bool TelnetSession::room() const {
 }
 
 size_t TelnetSession::waiting_answers() const {
-    return waiting_.size() + (ttype_waiting_ ? 1 : 0) + (naws_waiting_ ? 1 : 0);
+    return waiting_count_ + (ttype_waiting_ ? 1 : 0) + (naws_waiting_ ? 1 : 0);
 }
 
 void TelnetSession::queue_negotiation(uint8_t command, uint8_t option) {
     // A newer answer for the same side of an option replaces one not yet sent, in its place.
-    uint8_t& slot = waiting_command_[size_t(side_of(command))][option];
-    if (slot == 0) waiting_.push_back({size_t(side_of(command)), option});
+    const size_t side = size_t(side_of(command));
+    uint8_t& slot = waiting_command_[side][option];
+    if (slot == 0) waiting_[waiting_count_++] = uint16_t(side << 8 | option);
     slot = command;
 }
 
@@ -177,14 +176,16 @@ void TelnetSession::service() {
     // Everything waiting goes to the network in one piece, negotiations first: a NAWS report
     // follows the WILL NAWS it belongs to.
     collecting_ = true;
-    // Taken out of waiting_ first (both keep their room for the next answers).
-    sending_.swap(waiting_);
-    for (const Waiting& w : sending_) {
-        uint8_t& command = waiting_command_[w.side][w.option];
-        telnet_negotiate(telnet_, command, w.option);
+    const size_t sending = waiting_count_;
+    for (size_t i = 0; i < sending; ++i) {
+        const uint8_t option = uint8_t(waiting_[i]);
+        uint8_t& command = waiting_command_[waiting_[i] >> 8][option];
+        telnet_negotiate(telnet_, command, option);
         command = 0;
     }
-    sending_.clear();
+    // An answer queued while these went out waits for the next service.
+    std::copy(waiting_.begin() + sending, waiting_.begin() + waiting_count_, waiting_.begin());
+    waiting_count_ -= sending;
     if (naws_waiting_) {
         naws_waiting_ = false;
         if (options_.enabled(Side::us, TELNET_TELOPT_NAWS)) {

@@ -92,15 +92,12 @@ class TelnetSession {
     ByteQueue* sink_ = nullptr; // where data goes during from_network
     bool after_cr_ = false;     // the last data byte received was CR
 
-    // The answers waiting for room: at most one per option and side, the newest, in the order
-    // they first came.
-    struct Waiting {
-        size_t side;
-        uint8_t option;
-    };
-    std::vector<Waiting> waiting_;
-    std::vector<Waiting> sending_;                              // what service() is sending now
-    std::array<std::array<uint8_t, 256>, 2> waiting_command_{}; // 0: none
+    // The answers waiting for room: at most one per option and side (side * 256 + option), in
+    // the order they first came, each with the newest command for it (0: none waiting). Room for
+    // every one of them is in the session, so a burst of answers allocates nothing.
+    std::array<uint16_t, 512> waiting_{};
+    size_t waiting_count_ = 0;
+    std::array<std::array<uint8_t, 256>, 2> waiting_command_{};
     bool ttype_waiting_ = false;
     bool naws_waiting_ = false;
     bool collecting_ = false; // service() gathers what libtelnet sends into one piece
