@@ -204,6 +204,32 @@ TEST(TelnetHostile, AnswersWaitCoalescedWhileTheNetworkTakesNothing) {
     EXPECT_EQ(far.session.waiting_answers(), 0u);
 }
 
+// Questions about every option on both sides, three times over, while the network takes nothing:
+// an answer waits for each option and side, every place for them taken, and each goes out once.
+TEST(TelnetHostile, AnAnswerForEveryOptionOnBothSidesWaitsAndGoesOutOnce) {
+    Far far;
+    far.from_far(neg(DO, TTYPE), false);
+    far.backlog = 1 << 20;
+    far.to_far.clear();
+    std::string questions;
+    for (int round = 0; round < 3; ++round) {
+        for (int option = 0; option < 256; ++option)
+            questions += neg(DO, char(option)) + neg(WILL, char(option));
+    }
+    EXPECT_EQ(far.from_far(questions + "text", false), "text");
+    EXPECT_EQ(far.to_far, "");
+    EXPECT_GE(far.session.waiting_answers(), 2u * 250);
+    EXPECT_LE(far.session.waiting_answers(), 2u * 256 + 2);
+
+    far.backlog = 0;
+    far.session.service();
+    EXPECT_EQ(far.session.waiting_answers(), 0u);
+    for (int option = 32; option < 255; ++option) {
+        EXPECT_EQ(count_of(far.to_far, neg(WONT, char(option))), 1u) << option;
+        EXPECT_EQ(count_of(far.to_far, neg(DONT, char(option))), 1u) << option;
+    }
+}
+
 // A far end that sends question after question and never reads our answers: reading goes on
 // (never held back by our own output, which would deadlock with a far end that blocks on its
 // write), what the session queues for the network stays small, and the text after the questions
