@@ -12,8 +12,14 @@ using namespace telnet_cmd;
 
 namespace {
 
-// Where the next IAC from at on stands, or end.
+// Where the next IAC from at on stands, or end. Between the commands of a negotiation the runs
+// are a byte or two: the first bytes are looked at here, and only a longer run goes to memchr.
 const uint8_t* next_iac(const uint8_t* at, const uint8_t* end) {
+    const uint8_t* const near_end = size_t(end - at) < 8 ? end : at + 8;
+    for (; at < near_end; ++at) {
+        if (*at == iac) return at;
+    }
+    if (at == end) return end;
     const void* found = std::memchr(at, iac, size_t(end - at));
     return found ? static_cast<const uint8_t*>(found) : end;
 }
