@@ -7,6 +7,7 @@
 // the far end unchanged, the escape's '+' characters included.
 //
 // The input is a list of steps: a step byte, then its operand (a length and bytes, or a count).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,8 +50,9 @@ class Bench {
             break;
         }
         case 1: { // the far end says something
-            const int n = operand() % 64 + 1;
-            for (int i = 0; i < n && at_ < size_; ++i) far.says.push_back(char(data_[at_++]));
+            const size_t n = std::min(size_t(operand() % 64 + 1), size_ - at_);
+            far.says.append(reinterpret_cast<const char*>(data_ + at_), n);
+            at_ += n;
             break;
         }
         case 2: pass(int64_t(operand()) * 20 * ms); break;

@@ -63,7 +63,9 @@ Address parse_address(std::string_view text) {
 } // namespace
 
 HayesModem::HayesModem(Clock clock) : clock_(std::move(clock)) {
+    // Room from the start for a command line, and for its echo and results.
     line_.reserve(max_command_line);
+    to_pc_.reserve(512);
 }
 
 HayesModem::~HayesModem() = default;
