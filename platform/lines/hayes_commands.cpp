@@ -26,6 +26,13 @@ constexpr ResultWord result_words[] = {
     {ModemResult::ring, "RING"},   {ModemResult::no_carrier, "NO CARRIER"},
     {ModemResult::error, "ERROR"},
 };
+// In the order of their codes, so a result finds its word at once.
+constexpr bool words_in_code_order() {
+    for (size_t i = 0; i < sizeof result_words / sizeof result_words[0]; ++i)
+        if (size_t(result_words[i].result) != i) return false;
+    return true;
+}
+static_assert(words_in_code_order());
 
 // Extended result codes (X1 and up) of CONNECT at each rate.
 struct ConnectCode {
@@ -70,6 +77,15 @@ constexpr Command commands[] = {
     {'Z', 1, [](ModemActions& m, int) { return m.reset(), Flow::next; }},
 };
 
+// Where each letter's command stands in commands (-1: none), so a letter is looked up at once.
+constexpr std::array<int8_t, 26> command_of_letter = [] {
+    std::array<int8_t, 26> index{};
+    index.fill(-1);
+    for (size_t i = 0; i < sizeof commands / sizeof commands[0]; ++i)
+        index[size_t(commands[i].letter - 'A')] = int8_t(i);
+    return index;
+}();
+
 // The ampersand commands a terminal program sends in its set-up strings; &F restores defaults,
 // the others describe hardware this modem does not have and are accepted as they are.
 constexpr char ampersand_letters[] = "CDFKQSW";
@@ -104,14 +120,14 @@ class Parser {
     }
 
     Flow simple(char letter) {
-        for (const auto& cmd : commands) {
-            if (cmd.letter != letter) continue;
-            int value = number();
-            if (value < 0) value = 0;
-            if (value > cmd.max_value) return Flow::fail;
-            return cmd.run(modem_, value);
-        }
-        return Flow::fail;
+        if (letter < 'A' || letter > 'Z') return Flow::fail;
+        const int index = command_of_letter[size_t(letter - 'A')];
+        if (index < 0) return Flow::fail;
+        const Command& cmd = commands[index];
+        int value = number();
+        if (value < 0) value = 0;
+        if (value > cmd.max_value) return Flow::fail;
+        return cmd.run(modem_, value);
     }
 
     Flow ampersand() {
@@ -130,7 +146,7 @@ class Parser {
     Flow s_register() {
         int reg = number();
         if (reg >= 0) selected_ = reg;
-        if (selected_ < 0 || selected_ >= int(ModemSettings{}.s.size())) return Flow::fail;
+        if (selected_ < 0 || selected_ >= int(ModemSettings::register_count)) return Flow::fail;
         if (pos_ < line_.size() && line_[pos_] == '?') {
             ++pos_;
             char text[4];
@@ -188,10 +204,7 @@ void ModemSettings::reset() {
 std::string result_text(ModemResult result, const ModemSettings& settings, unsigned rate_bps) {
     if (settings.quiet) return "";
     int code = int(result);
-    std::string text;
-    for (const auto& w : result_words) {
-        if (w.result == result) text = w.text;
-    }
+    std::string text = result_words[size_t(result)].text;
     if (result == ModemResult::connect && settings.x_level >= 1) {
         text += ' ';
         text += std::to_string(rate_bps);

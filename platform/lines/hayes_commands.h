@@ -32,7 +32,8 @@ struct ModemSettings {
     bool verbose = true;
     bool quiet = false;
     int x_level = 0;
-    std::array<uint8_t, 32> s{};
+    static constexpr size_t register_count = 32;
+    std::array<uint8_t, register_count> s{};
 
     ModemSettings() { reset(); }
     void reset();

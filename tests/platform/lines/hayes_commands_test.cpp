@@ -28,6 +28,9 @@ TEST(HayesCommands, VerboseResultsWithEcho) {
         {"ATE1V1X0Q0\r", "ATE1V1X0Q0\r\r\nOK\r\n"},
         {"AT E1 V1\r", "AT E1 V1\r\r\nOK\r\n"},
         {"ATJ\r", "ATJ\r\r\nERROR\r\n"},
+        {"AT@\r", "AT@\r\r\nERROR\r\n"}, // just before A
+        {"AT[\r", "AT[\r\r\nERROR\r\n"}, // just after Z
+        {"ATz\r", "ATz\r\r\nOK\r\n"},
         {"ATE2\r", "ATE2\r\r\nERROR\r\n"},
         {"ATX5\r", "ATX5\r\r\nERROR\r\n"},
         {"ATS2?\r", "ATS2?\r\r\n043\r\n\r\nOK\r\n"},
