@@ -1,19 +1,16 @@
 #include "platform/pc/dos_files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 
 #include "platform/pc/file_commit.h"
 #include "platform/pc/file_rights.h"
+#include "platform/pc/host_files.h"
 #include "platform/pc/name_rule.h"
 
 namespace pc {
@@ -43,27 +40,40 @@ bool parse_mode(const std::string& mode, Mode& out) {
     return true;
 }
 
-mode_t new_file_mode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 // Opened without blocking, so a named pipe without a writer (or a device without carrier) cannot
 // hang the open; then the descriptor is made blocking again, to be used as any file is. A regular
 // file never blocks, with the flag or without, so it is left as it is. Never a directory; -1 for
 // one.
 int open_without_waiting(const std::string& path, int flags, struct stat& st) {
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    HostFiles& host = host_files();
+    const int fd = host.open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    if (host.fstat(fd, st) != 0 || S_ISDIR(st.st_mode)) {
+        host.close(fd);
         return -1;
     }
-    if (S_ISREG(st.st_mode)) return fd;
-    const int now = fcntl(fd, F_GETFL);
-    if (now >= 0) fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+    if (!S_ISREG(st.st_mode)) host.make_blocking(fd);
     return fd;
+}
+
+// The buffers of closed handles, for the next ones: a program (or a harness) that opens files
+// again and again would otherwise have 4 KiB allocated and cleared for every open. Never
+// destroyed, as a machine may end at the process's exit.
+std::vector<std::vector<uint8_t>>& spare_buffers = *new std::vector<std::vector<uint8_t>>;
+
+std::vector<uint8_t> take_buffer() {
+    if (spare_buffers.empty()) return {};
+    std::vector<uint8_t> buffer = std::move(spare_buffers.back());
+    spare_buffers.pop_back();
+    return buffer;
+}
+
+// Only a buffer of the usual size is kept (an in-place file may have held a whole map).
+void keep_buffer(std::vector<uint8_t>& buffer) {
+    if (buffer.capacity() < buffer_bytes || buffer.capacity() > 2 * buffer_bytes ||
+        spare_buffers.size() >= size_t(DosFiles::max_open))
+        return;
+    spare_buffers.push_back(std::move(buffer));
 }
 
 } // namespace
@@ -75,7 +85,8 @@ DosFiles::~DosFiles() {
             discard(f);
         } else {
             if (!f.reading) flush(f);
-            ::close(f.fd);
+            host_files().close(f.fd);
+            keep_buffer(f.buffer);
         }
     }
 }
@@ -93,7 +104,11 @@ const DosFiles::File* DosFiles::get(int handle) const {
 int DosFiles::place(File file) {
     // A writer's buffer has its room from the start (a CR LF may pass the flush mark by one), not
     // a dozen allocations as it grows.
-    if (!file.reading) file.buffer.reserve(buffer_bytes + 1);
+    file.buffer = take_buffer();
+    if (!file.reading) {
+        file.buffer.clear();
+        file.buffer.reserve(buffer_bytes + 1);
+    }
     for (int i = 0; i < max_open; ++i) {
         if (files_[i].fd < 0) {
             files_[i] = std::move(file);
@@ -118,11 +133,11 @@ int DosFiles::open(const std::string& name, const std::string& mode) {
     // The superuser's open succeeds on a file the player made read-only; the bits decide. The file
     // is emptied only after that, not by the open itself.
     if (m.kind != 'r' && regular && !write_permitted(st)) {
-        ::close(fd);
+        host_files().close(fd);
         return -1;
     }
-    if (m.kind == 'w' && regular && st.st_size > 0 && ftruncate(fd, 0) != 0) {
-        ::close(fd);
+    if (m.kind == 'w' && regular && st.st_size > 0 && host_files().ftruncate(fd, 0) != 0) {
+        host_files().close(fd);
         return -1;
     }
     File f;
@@ -138,12 +153,13 @@ int DosFiles::create_replacing(const std::string& name, bool text) {
     ++changes_;
     const std::string target = save_target(resolve_dos_name(name));
     struct stat st;
-    const bool existed = stat(target.c_str(), &st) == 0;
+    const bool existed = host_files().stat(target, st) == 0;
     if (existed && !S_ISREG(st.st_mode)) return -1;   // a directory or a device is not replaced
     if (existed && !may_write(target, st)) return -1; // nor a file the player made read-only
     std::string temp;
     // The new file gets the old one's permissions, or those a plain create would give.
-    const int fd = make_save_temp(target, existed ? (st.st_mode & 07777) : new_file_mode(), temp);
+    const int fd =
+        make_save_temp(target, existed ? (st.st_mode & 07777) : host_files().new_file_mode(), temp);
     if (fd < 0) return -1;
     File f;
     f.fd = fd;
@@ -176,7 +192,7 @@ int DosFiles::create_in_place(const std::string& name, bool text) {
     const int fd = open_without_waiting(target, O_WRONLY, st);
     if (fd < 0) return -1;
     if (!S_ISREG(st.st_mode) || !write_permitted(st)) {
-        ::close(fd);
+        host_files().close(fd);
         return -1;
     }
     File f;
@@ -194,7 +210,7 @@ bool DosFiles::fill(File& f) {
     f.pos = 0;
     f.filled = 0;
     for (;;) {
-        const ssize_t n = ::read(f.fd, f.buffer.data(), f.buffer.size());
+        const ssize_t n = host_files().read(f.fd, f.buffer.data(), f.buffer.size());
         if (n >= 0) {
             f.filled = size_t(n);
             return n > 0;
@@ -248,7 +264,7 @@ bool DosFiles::read_failed(int handle) const {
 bool DosFiles::flush(File& f) {
     size_t done = 0;
     while (done < f.buffer.size() && !f.failed) {
-        const ssize_t n = ::write(f.fd, f.buffer.data() + done, f.buffer.size() - done);
+        const ssize_t n = host_files().write(f.fd, f.buffer.data() + done, f.buffer.size() - done);
         if (n > 0)
             done += size_t(n);
         else if (n < 0 && errno == EINTR)
@@ -276,9 +292,7 @@ bool DosFiles::append(File& f, const uint8_t* bytes, size_t count) {
     while (count > 0 && !f.failed) {
         size_t room = count;
         if (f.kind != Kind::in_place) room = std::min(count, buffer_bytes - f.buffer.size());
-        const size_t had = f.buffer.size();
-        f.buffer.resize(had + room);
-        std::memcpy(f.buffer.data() + had, bytes, room);
+        f.buffer.insert(f.buffer.end(), bytes, bytes + room);
         bytes += room;
         count -= room;
         if (f.kind != Kind::in_place && f.buffer.size() >= buffer_bytes) flush(f);
@@ -315,8 +329,9 @@ bool DosFiles::write(int handle, const uint8_t* bytes, size_t count) {
 }
 
 void DosFiles::discard(File& f) {
-    if (f.fd >= 0) ::close(f.fd);
-    if (f.kind == Kind::replacing) unlink(f.temp_path.c_str());
+    if (f.fd >= 0) host_files().close(f.fd);
+    if (f.kind == Kind::replacing) host_files().unlink(f.temp_path);
+    keep_buffer(f.buffer);
     f = File{};
 }
 
@@ -327,26 +342,27 @@ bool DosFiles::close(int handle) {
     switch (f->kind) {
     case Kind::plain:
         if (!f->reading) ok = flush(*f);
-        ok = ::close(f->fd) == 0 && ok;
+        ok = host_files().close(f->fd) == 0 && ok;
         break;
     case Kind::replacing:
         ok = flush(*f);
         if (ok) {
             ok = commit_replacing(f->fd, f->temp_path, f->target_path);
         } else {
-            unlink(f->temp_path.c_str());
-            ::close(f->fd);
+            host_files().unlink(f->temp_path);
+            host_files().close(f->fd);
         }
         break;
     case Kind::in_place:
         if (f->failed) {
-            ::close(f->fd);
+            host_files().close(f->fd);
             ok = false;
         } else {
             ok = commit_in_place(f->fd, f->buffer);
         }
         break;
     }
+    keep_buffer(f->buffer);
     *f = File{};
     return ok;
 }
@@ -369,7 +385,7 @@ bool DosFiles::is_file(int handle) const {
 
 bool DosFiles::remove(const std::string& name) {
     ++changes_;
-    return !name.empty() && unlink(resolve_dos_name(name).c_str()) == 0;
+    return !name.empty() && host_files().unlink(resolve_dos_name(name)) == 0;
 }
 
 bool DosFiles::rename(const std::string& from, const std::string& to) {
@@ -377,12 +393,12 @@ bool DosFiles::rename(const std::string& from, const std::string& to) {
     ++changes_;
     const std::string old_path = resolve_dos_name(from);
     const std::string new_path = resolve_dos_name(to);
-    if (renameat2(AT_FDCWD, old_path.c_str(), AT_FDCWD, new_path.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+    HostFiles& host = host_files();
+    if (host.rename_no_replace(old_path, new_path) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
     // A file system without the no-replace rename: a link fails as well when the name is taken.
-    if (link(old_path.c_str(), new_path.c_str()) != 0) return false;
-    unlink(old_path.c_str());
+    if (host.link(old_path, new_path) != 0) return false;
+    host.unlink(old_path);
     return true;
 }
 
@@ -390,7 +406,7 @@ bool DosFiles::attributes(const std::string& name, uint8_t& attributes) {
     if (name.empty()) return false;
     const std::string path = resolve_dos_name(name);
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
+    if (host_files().stat(path, st) != 0) return false;
     attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= 0x10;
     if (!may_write(path, st)) attributes |= 0x01;
@@ -402,21 +418,18 @@ std::vector<DosFiles::Found> DosFiles::find(const std::string& pattern) {
     const std::string folder = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
     const std::string prefix = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
     const std::string real_folder = folder.empty() ? "" : resolve_dos_name(folder);
+    std::vector<std::string> entries;
+    if (!host_files().list(real_folder.empty() ? "." : real_folder, entries)) return {};
     std::vector<std::string> names;
-    {
-        std::unique_ptr<DIR, int (*)(DIR*)> d(
-            opendir(real_folder.empty() ? "." : real_folder.c_str()), closedir);
-        if (!d) return {};
-        while (const dirent* e = readdir(d.get())) {
-            if (strncasecmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
-                names.push_back(e->d_name);
-        }
+    for (std::string& entry : entries) {
+        if (strncasecmp(entry.c_str(), prefix.c_str(), prefix.size()) == 0)
+            names.push_back(std::move(entry));
     }
     std::sort(names.begin(), names.end());
     std::vector<Found> found;
     for (const std::string& entry : names) {
         struct stat st;
-        if (stat((real_folder + entry).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (host_files().stat(real_folder + entry, st) != 0 || !S_ISREG(st.st_mode)) continue;
         found.push_back(Found{folder + entry, uint64_t(st.st_size), st.st_mtime});
     }
     return found;

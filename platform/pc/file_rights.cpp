@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/pc/host_files.h"
+
 namespace pc {
 
 namespace {
@@ -31,7 +33,7 @@ bool write_permitted(const struct stat& st) {
 }
 
 bool may_write(const std::string& path, const struct stat& st) {
-    return write_permitted(st) && access(path.c_str(), W_OK) == 0;
+    return write_permitted(st) && host_files().access_write(path) == 0;
 }
 
 } // namespace pc

@@ -1,11 +1,11 @@
 #include "platform/pc/name_rule.h"
 
-#include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <memory>
+
+#include "platform/pc/host_files.h"
 
 namespace pc {
 
@@ -13,18 +13,18 @@ namespace {
 
 bool exists(const std::string& path) {
     struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+    return host_files().lstat(path, st) == 0;
 }
 
 // The one entry of dir matching name without regard to case, or name itself.
 std::string match_in(const std::string& dir, const std::string& name) {
-    std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.empty() ? "." : dir.c_str()), closedir);
-    if (!d) return name;
+    std::vector<std::string> entries;
+    if (!host_files().list(dir.empty() ? "." : dir, entries)) return name;
     std::string found;
     int matches = 0;
-    while (const dirent* e = readdir(d.get())) {
-        if (strcasecmp(e->d_name, name.c_str()) == 0) {
-            found = e->d_name;
+    for (const std::string& entry : entries) {
+        if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
+            found = entry;
             ++matches;
         }
     }

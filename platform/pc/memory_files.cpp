@@ -1,0 +1,472 @@
+#include "platform/pc/memory_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+namespace pc {
+
+namespace {
+
+constexpr int first_fd = 3; // as the host's numbers go after the standard streams
+constexpr mode_t parent_folder_mode = 0755;
+constexpr mode_t own_folder_mode = 0700;  // as mkdtemp makes them
+constexpr mode_t unique_file_mode = 0600; // as mkostemp makes them
+
+std::string parent_of(const std::string& canonical) {
+    const size_t slash = canonical.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : canonical.substr(0, slash);
+}
+
+std::string child_of(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string inside(const std::string& folder) {
+    return folder == "/" ? "/" : folder + "/";
+}
+
+// name lies somewhere beneath the folder whose name with its '/' is beneath.
+bool is_beneath(const std::string& name, const std::string& beneath) {
+    return name.size() > beneath.size() && name.compare(0, beneath.size(), beneath) == 0;
+}
+
+bool reads(int flags) {
+    return (flags & O_ACCMODE) != O_WRONLY;
+}
+
+bool writes(int flags) {
+    return (flags & O_ACCMODE) != O_RDONLY;
+}
+
+} // namespace
+
+MemoryFiles::MemoryFiles(const std::vector<std::string>& folders, std::string working_dir)
+    : working_dir_(std::move(working_dir)), user_(geteuid()), group_(getegid()) {
+    umask_ = umask(0);
+    umask(umask_);
+    names_["/"] = new_node(true, parent_folder_mode);
+    for (const std::string& folder : folders) {
+        std::string own = "/";
+        for (size_t pos = 0; pos <= folder.size();) {
+            const size_t slash = std::min(folder.find('/', pos), folder.size());
+            const std::string part = folder.substr(pos, slash - pos);
+            pos = slash + 1;
+            if (part == "..")
+                own = parent_of(own);
+            else if (!part.empty() && part != ".")
+                own = child_of(own, part);
+        }
+        for (std::string at = own; at != "/"; at = parent_of(at)) {
+            if (!names_.count(at))
+                names_[at] = new_node(true, at == own ? own_folder_mode : parent_folder_mode);
+        }
+    }
+}
+
+MemoryFiles::~MemoryFiles() = default;
+
+std::shared_ptr<MemoryFiles::Node> MemoryFiles::new_node(bool folder, mode_t mode) {
+    auto node = std::make_shared<Node>();
+    node->folder = folder;
+    node->mode = mode & 07777;
+    node->id = next_id_++;
+    node->written_s = int64_t(std::time(nullptr));
+    return node;
+}
+
+int MemoryFiles::fail(int error) const {
+    errno = error;
+    return -1;
+}
+
+bool MemoryFiles::fail_listing(int error) const {
+    errno = error;
+    return false;
+}
+
+// The host's walk: every component before the last must be a folder that exists; "." stays, ".."
+// goes up (from "/" too, to "/"). Built in into's own room, without a string made on the way.
+const MemoryFiles::Place& MemoryFiles::place(const std::string& path, Place& into) const {
+    into.error = 0;
+    into.must_be_folder = false;
+    into.dots_last = false;
+    std::string& at = into.path;
+    at = "/";
+    if (path.empty()) {
+        into.error = ENOENT;
+        return into;
+    }
+    if (path[0] != '/') at = working_dir_;
+    into.must_be_folder = path.size() > 1 && path.back() == '/';
+    const auto up = [&at] { at.resize(std::max<size_t>(at.rfind('/'), 1)); };
+    const std::string_view whole = path;
+    for (size_t pos = 0; pos < whole.size();) {
+        const size_t slash = std::min(whole.find('/', pos), whole.size());
+        const std::string_view part = whole.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part.empty()) continue;
+        // A component before the last must be there, and a folder.
+        if (at.size() > 1) {
+            const Node* folder = find(at);
+            if (!folder) {
+                into.error = ENOENT;
+                return into;
+            }
+            if (!folder->folder) {
+                into.error = ENOTDIR;
+                return into;
+            }
+        }
+        into.dots_last = part == "." || part == "..";
+        if (part == ".") continue;
+        if (part == "..") {
+            up();
+            continue;
+        }
+        if (at.size() > 1) at += '/';
+        at += part;
+    }
+    return into;
+}
+
+MemoryFiles::Node* MemoryFiles::find(const std::string& canonical) const {
+    const auto it = names_.find(canonical);
+    return it == names_.end() ? nullptr : it->second.get();
+}
+
+bool MemoryFiles::has_names_in(const std::string& folder) const {
+    const std::string beneath = inside(folder);
+    for (const auto& [name, node] : names_) {
+        if (is_beneath(name, beneath)) return true;
+    }
+    return false;
+}
+
+MemoryFiles::Open* MemoryFiles::get(int fd) {
+    const int i = fd - first_fd;
+    if (i < 0 || size_t(i) >= open_.size() || !open_[size_t(i)].in_use) return nullptr;
+    return &open_[size_t(i)];
+}
+
+// The superuser reads and writes whatever the bits say; everybody else is every file's owner.
+bool MemoryFiles::may(const Node& node, int flags) const {
+    if (user_ == 0) return true;
+    if (reads(flags) && !(node.mode & S_IRUSR)) return false;
+    if (writes(flags) && !(node.mode & S_IWUSR)) return false;
+    return true;
+}
+
+void MemoryFiles::fill_stat(const Node& node, struct stat& st) const {
+    st = {};
+    st.st_mode = (node.folder ? S_IFDIR : S_IFREG) | node.mode;
+    st.st_ino = ino_t(node.id);
+    st.st_nlink = 1;
+    st.st_uid = user_;
+    st.st_gid = group_;
+    st.st_size = off_t(node.bytes.size());
+    st.st_blksize = 4096;
+    st.st_mtime = std::time_t(node.written_s);
+}
+
+int MemoryFiles::open(const std::string& path, int flags, mode_t mode) {
+    const Place& p = place(path);
+    if (p.error) return fail(p.error);
+    auto it = names_.find(p.path);
+    std::shared_ptr<Node> node;
+    if ((flags & O_TMPFILE) == O_TMPFILE) {
+        if (it == names_.end()) return fail(ENOENT);
+        if (!it->second->folder) return fail(ENOTDIR);
+        if (!writes(flags)) return fail(EINVAL);
+        node = new_node(false, mode & ~umask_);
+    } else if (it != names_.end()) {
+        node = it->second;
+        if ((flags & O_CREAT) && (flags & O_EXCL)) return fail(EEXIST);
+        if (node->folder && (writes(flags) || (flags & O_CREAT))) return fail(EISDIR);
+        if (!node->folder && ((flags & O_DIRECTORY) || p.must_be_folder)) return fail(ENOTDIR);
+        if (!may(*node, flags)) return fail(EACCES);
+        if (!node->folder && (flags & O_TRUNC) && writes(flags)) {
+            node->bytes.clear();
+            node->written_s = int64_t(std::time(nullptr));
+        }
+    } else {
+        if (!(flags & O_CREAT)) return fail(ENOENT);
+        if (p.must_be_folder) return fail(EISDIR);
+        node = new_node(false, mode & ~umask_);
+        names_.emplace(p.path, node);
+    }
+    size_t i = 0;
+    while (i < open_.size() && open_[i].in_use) ++i;
+    if (i == open_.size()) open_.emplace_back();
+    open_[i] = Open{std::move(node), flags, 0, true};
+    return first_fd + int(i);
+}
+
+int MemoryFiles::close(int fd) {
+    Open* o = get(fd);
+    if (!o) return fail(EBADF);
+    if (o->node->locked_by == fd) o->node->locked_by = -1;
+    *o = Open{};
+    return 0;
+}
+
+ssize_t MemoryFiles::read(int fd, void* bytes, size_t count) {
+    Open* o = get(fd);
+    if (!o || !reads(o->flags)) return fail(EBADF);
+    if (o->node->folder) return fail(EISDIR);
+    const std::vector<uint8_t>& data = o->node->bytes;
+    if (size_t(o->offset) >= data.size()) return 0;
+    const size_t n = std::min(count, data.size() - size_t(o->offset));
+    std::memcpy(bytes, data.data() + o->offset, n);
+    o->offset += off_t(n);
+    return ssize_t(n);
+}
+
+ssize_t MemoryFiles::pwrite(int fd, const void* bytes, size_t count, off_t at) {
+    Open* o = get(fd);
+    if (!o || !writes(o->flags)) return fail(EBADF);
+    if (at < 0) return fail(EINVAL);
+    std::vector<uint8_t>& data = o->node->bytes;
+    const auto* from = static_cast<const uint8_t*>(bytes);
+    if (size_t(at) == data.size()) {
+        data.insert(data.end(), from, from + count); // the usual case: no room cleared first
+    } else {
+        if (data.size() < size_t(at) + count) data.resize(size_t(at) + count);
+        if (count > 0) std::memcpy(data.data() + at, from, count);
+    }
+    o->node->written_s = int64_t(std::time(nullptr));
+    return ssize_t(count);
+}
+
+ssize_t MemoryFiles::write(int fd, const void* bytes, size_t count) {
+    Open* o = get(fd);
+    if (!o || !writes(o->flags)) return fail(EBADF);
+    if (o->flags & O_APPEND) o->offset = off_t(o->node->bytes.size());
+    const ssize_t n = pwrite(fd, bytes, count, o->offset);
+    if (n > 0) o->offset += off_t(n);
+    return n;
+}
+
+int MemoryFiles::fstat(int fd, struct stat& st) {
+    const Open* o = get(fd);
+    if (!o) return fail(EBADF);
+    fill_stat(*o->node, st);
+    return 0;
+}
+
+int MemoryFiles::stat(const std::string& path, struct stat& st) {
+    const Place& p = place(path);
+    if (p.error) return fail(p.error);
+    const Node* node = find(p.path);
+    if (!node) return fail(ENOENT);
+    if (!node->folder && p.must_be_folder) return fail(ENOTDIR);
+    fill_stat(*node, st);
+    return 0;
+}
+
+// There are no symbolic links to look at instead of their targets.
+int MemoryFiles::lstat(const std::string& path, struct stat& st) {
+    return stat(path, st);
+}
+
+int MemoryFiles::make_blocking(int fd) {
+    return get(fd) ? 0 : fail(EBADF);
+}
+
+int MemoryFiles::ftruncate(int fd, off_t size) {
+    Open* o = get(fd);
+    if (!o) return fail(EBADF);
+    if (!writes(o->flags) || o->node->folder || size < 0) return fail(EINVAL);
+    o->node->bytes.resize(size_t(size));
+    o->node->written_s = int64_t(std::time(nullptr));
+    return 0;
+}
+
+int MemoryFiles::fsync(int fd) {
+    return get(fd) ? 0 : fail(EBADF);
+}
+
+int MemoryFiles::fchmod(int fd, mode_t mode) {
+    Open* o = get(fd);
+    if (!o) return fail(EBADF);
+    o->node->mode = mode & 07777;
+    return 0;
+}
+
+// The space is there at once: the file grows to size when it is shorter.
+int MemoryFiles::reserve(int fd, off_t size) {
+    Open* o = get(fd);
+    if (!o || !writes(o->flags)) return EBADF;
+    if (o->node->folder) return ENODEV;
+    if (size <= 0) return EINVAL;
+    if (o->node->bytes.size() < size_t(size)) o->node->bytes.resize(size_t(size));
+    return 0;
+}
+
+int MemoryFiles::lock(int fd) {
+    Open* o = get(fd);
+    if (!o) return fail(EBADF);
+    if (o->node->locked_by != -1 && o->node->locked_by != fd) return fail(EWOULDBLOCK);
+    o->node->locked_by = fd;
+    return 0;
+}
+
+int MemoryFiles::unlink(const std::string& path) {
+    const Place& p = place(path);
+    if (p.error) return fail(p.error);
+    const auto it = names_.find(p.path);
+    if (it == names_.end()) return fail(ENOENT);
+    if (it->second->folder) return fail(EISDIR);
+    if (p.must_be_folder) return fail(ENOTDIR);
+    names_.erase(it);
+    return 0;
+}
+
+void MemoryFiles::move_names(const std::string& from, const std::string& to) {
+    std::vector<std::pair<std::string, std::shared_ptr<Node>>> moved;
+    const std::string beneath = inside(from);
+    for (auto it = names_.begin(); it != names_.end();) {
+        if (it->first != from && !is_beneath(it->first, beneath)) {
+            ++it;
+            continue;
+        }
+        moved.emplace_back(to + it->first.substr(from.size()), it->second);
+        it = names_.erase(it);
+    }
+    for (auto& [name, node] : moved) names_[name] = std::move(node);
+}
+
+int MemoryFiles::rename(const std::string& from, const std::string& to) {
+    const Place& pf = place(from, first_);
+    if (pf.error) return fail(pf.error);
+    const Place& pt = place(to, second_);
+    if (pt.error) return fail(pt.error);
+    if (pf.dots_last || pt.dots_last || pf.path == "/" || pt.path == "/") return fail(EBUSY);
+    const Node* source = find(pf.path);
+    if (!source) return fail(ENOENT);
+    const Node* target = find(pt.path);
+    if (source->folder) {
+        if (pt.path.compare(0, inside(pf.path).size(), inside(pf.path)) == 0) return fail(EINVAL);
+        if (target && !target->folder) return fail(ENOTDIR);
+        if (target && target != source && has_names_in(pt.path)) return fail(ENOTEMPTY);
+    } else {
+        if (pf.must_be_folder || pt.must_be_folder) return fail(ENOTDIR);
+        if (target && target->folder) return fail(EISDIR);
+    }
+    if (target == source) return 0; // the same file under both names, or the same name
+    names_.erase(pt.path);
+    move_names(pf.path, pt.path);
+    return 0;
+}
+
+int MemoryFiles::rename_no_replace(const std::string& from, const std::string& to) {
+    const Place& pf = place(from, first_);
+    if (pf.error) return fail(pf.error);
+    const Place& pt = place(to, second_);
+    if (pt.error) return fail(pt.error);
+    if (pf.dots_last) return fail(EBUSY);
+    if (pt.dots_last) return fail(EEXIST);
+    if (!find(pf.path)) return fail(ENOENT);
+    if (find(pt.path)) return fail(EEXIST);
+    return rename(from, to);
+}
+
+int MemoryFiles::link(const std::string& from, const std::string& to) {
+    const Place& pf = place(from, first_);
+    if (pf.error) return fail(pf.error);
+    const Place& pt = place(to, second_);
+    if (pt.error) return fail(pt.error);
+    const auto source = names_.find(pf.path);
+    if (source == names_.end()) return fail(ENOENT);
+    if (find(pt.path)) return fail(EEXIST);
+    if (source->second->folder) return fail(EPERM);
+    if (pf.must_be_folder || pt.must_be_folder) return fail(ENOTDIR);
+    names_.emplace(pt.path, source->second);
+    return 0;
+}
+
+int MemoryFiles::link_open_file(int fd, const std::string& path) {
+    Open* o = get(fd);
+    if (!o) return fail(EBADF);
+    const Place& p = place(path);
+    if (p.error) return fail(p.error);
+    if (find(p.path)) return fail(EEXIST);
+    if (o->node->folder) return fail(EPERM);
+    if (p.must_be_folder) return fail(ENOTDIR);
+    names_.emplace(p.path, o->node);
+    return 0;
+}
+
+int MemoryFiles::make_unique_file(std::string& name_template) {
+    static constexpr char letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr size_t suffix = 6;
+    if (name_template.size() < suffix ||
+        name_template.compare(name_template.size() - suffix, suffix, "XXXXXX") != 0)
+        return fail(EINVAL);
+    for (int tries = 0; tries < 100; ++tries) {
+        uint64_t n = next_unique_++;
+        for (size_t i = name_template.size() - suffix; i < name_template.size(); ++i) {
+            name_template[i] = letters[n % (sizeof letters - 1)];
+            n /= sizeof letters - 1;
+        }
+        const int fd = open(name_template, O_RDWR | O_CREAT | O_EXCL, unique_file_mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return fail(EEXIST);
+}
+
+bool MemoryFiles::list(const std::string& folder, std::vector<std::string>& names) {
+    const Place& p = place(folder);
+    if (p.error) return fail_listing(p.error);
+    const Node* node = find(p.path);
+    if (!node) return fail_listing(ENOENT);
+    if (!node->folder) return fail_listing(ENOTDIR);
+    names.emplace_back(".");
+    names.emplace_back("..");
+    const std::string beneath = inside(p.path);
+    for (const auto& [name, entry] : names_) {
+        if (is_beneath(name, beneath) && name.find('/', beneath.size()) == std::string::npos)
+            names.push_back(name.substr(beneath.size()));
+    }
+    return true;
+}
+
+bool MemoryFiles::real_path(const std::string& path, std::string& out) {
+    const Place& p = place(path);
+    if (p.error) return fail_listing(p.error);
+    if (!find(p.path)) return fail_listing(ENOENT);
+    out = p.path;
+    return true;
+}
+
+int MemoryFiles::access_write(const std::string& path) {
+    const Place& p = place(path);
+    if (p.error) return fail(p.error);
+    const Node* node = find(p.path);
+    if (!node) return fail(ENOENT);
+    return may(*node, O_WRONLY) ? 0 : fail(EACCES);
+}
+
+mode_t MemoryFiles::new_file_mode() {
+    return 0666 & ~umask_;
+}
+
+void MemoryFiles::empty(const std::string& folder) {
+    const Place& p = place(folder);
+    if (p.error) return;
+    const std::string beneath = inside(p.path);
+    for (auto it = names_.begin(); it != names_.end();) {
+        if (is_beneath(it->first, beneath))
+            it = names_.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace pc

@@ -1,0 +1,119 @@
+// A file store in memory, for harnesses that run the program on a great many short inputs: the
+// host files' calls without a system call. It holds a few folders (absolute paths, made with
+// their parents when the store is made) and the regular files made in them; names resolve as the
+// host resolves them (relative to the working directory given, "." and ".." walked, a file
+// where a folder should be is ENOTDIR), with the host's errors on the way.
+//
+// What the DOS files rely on behaves as on the host: O_CREAT, O_EXCL, O_TRUNC and O_APPEND; an
+// unnamed O_TMPFILE file linked under a name later; a link or a no-replace rename onto a name that
+// exists fails with EEXIST, a rename replaces a file and never a folder; an exclusive lock is
+// held by one open file and freed by its close; a file removed while open lives on until closed;
+// folder listings with "." and ".."; permission bits for the owner (every file is the running
+// user's; the superuser opens and writes whatever the bits say, as on the host). Times are the
+// host's wall clock. No symbolic links, devices or pipes can be made, and the store never fills.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/pc/host_files.h"
+
+namespace pc {
+
+class MemoryFiles final : public HostFiles {
+  public:
+    // folders: absolute paths; working_dir: what relative names start from (one of them, or a
+    // parent of one).
+    MemoryFiles(const std::vector<std::string>& folders, std::string working_dir);
+    ~MemoryFiles() override;
+    MemoryFiles(const MemoryFiles&) = delete;
+    MemoryFiles& operator=(const MemoryFiles&) = delete;
+
+    // Removes every name in folder (files open meanwhile live on until closed).
+    void empty(const std::string& folder);
+
+    int open(const std::string& path, int flags, mode_t mode) override;
+    int close(int fd) override;
+    ssize_t read(int fd, void* bytes, size_t count) override;
+    ssize_t write(int fd, const void* bytes, size_t count) override;
+    ssize_t pwrite(int fd, const void* bytes, size_t count, off_t at) override;
+    int fstat(int fd, struct stat& st) override;
+    int stat(const std::string& path, struct stat& st) override;
+    int lstat(const std::string& path, struct stat& st) override;
+    int make_blocking(int fd) override;
+    int ftruncate(int fd, off_t size) override;
+    int fsync(int fd) override;
+    int fchmod(int fd, mode_t mode) override;
+    int reserve(int fd, off_t size) override;
+    int lock(int fd) override;
+    int unlink(const std::string& path) override;
+    int rename(const std::string& from, const std::string& to) override;
+    int rename_no_replace(const std::string& from, const std::string& to) override;
+    int link(const std::string& from, const std::string& to) override;
+    int link_open_file(int fd, const std::string& path) override;
+    int make_unique_file(std::string& name_template) override;
+    bool list(const std::string& folder, std::vector<std::string>& names) override;
+    bool real_path(const std::string& path, std::string& out) override;
+    int access_write(const std::string& path) override;
+    mode_t new_file_mode() override;
+
+  private:
+    struct Node {
+        bool folder = false;
+        mode_t mode = 0;
+        uint64_t id = 0;
+        int64_t written_s = 0;
+        std::vector<uint8_t> bytes;
+        int locked_by = -1; // the descriptor whose open file holds the lock
+    };
+    struct Open {
+        std::shared_ptr<Node> node;
+        int flags = 0;
+        off_t offset = 0;
+        bool in_use = false;
+    };
+    // Where a path leads: its canonical absolute name, once the walk to its folder got there.
+    // The harness asks for the same few names thousands of times, so a Place is one of two kept
+    // by the store, its name's room kept from call to call.
+    struct Place {
+        int error = 0;               // of the walk to the folder; ENOENT or ENOTDIR
+        std::string path;            // canonical, absolute
+        bool must_be_folder = false; // written with a trailing '/'
+        bool dots_last = false;      // ends in "." or "..", which no rename takes
+    };
+    // By canonical name: a harness looks its few names up thousands of times, and a hash of a
+    // long name costs less than the comparisons of a tree.
+    using Names = std::unordered_map<std::string, std::shared_ptr<Node>>;
+
+    const Place& place(const std::string& path, Place& into) const;
+    const Place& place(const std::string& path) const { return place(path, first_); }
+    Node* find(const std::string& canonical) const;
+    bool has_names_in(const std::string& folder) const;
+    std::shared_ptr<Node> new_node(bool folder, mode_t mode);
+    Open* get(int fd);
+    int fail(int error) const;
+    bool fail_listing(int error) const;
+    bool may(const Node& node, int access) const;
+    void fill_stat(const Node& node, struct stat& st) const;
+    // Moves what from names and, for a folder, everything beneath it to to.
+    void move_names(const std::string& from, const std::string& to);
+
+    Names names_;
+    mutable Place first_;
+    mutable Place second_;
+    std::vector<Open> open_;
+    std::string working_dir_;
+    uint64_t next_id_ = 1;
+    uint64_t next_unique_ = 0;
+    uid_t user_ = 0;
+    gid_t group_ = 0;
+    mode_t umask_ = 0;
+};
+
+} // namespace pc
