@@ -21,9 +21,11 @@
 #include "platform/pc.h"
 #include "platform/pc/dos_files.h"
 #include "platform/pc/front_end.h"
+#include "platform/pc/host_files.h"
 #include "platform/pc/idle_detector.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/machine.h"
+#include "platform/pc/memory_files.h"
 #include "platform/pc/mouse_driver.h"
 #include "platform/pc/name_rule.h"
 #include "platform/pc/text_video.h"
@@ -132,8 +134,13 @@ struct Headless::Impl : FrontEnd {
         now = 0;
         start_machine();
         if (wrote_files || DosFiles::changes() != files_seen) {
-            empty_folder(dir_fd, dir);
-            empty_folder(home_fd, home);
+            if (memory) {
+                memory->empty(dir);
+                memory->empty(home);
+            } else {
+                empty_folder(dir_fd, dir);
+                empty_folder(home_fd, home);
+            }
         }
         wrote_files = false;
         files_seen = DosFiles::changes();
@@ -150,6 +157,7 @@ struct Headless::Impl : FrontEnd {
     ~Impl() override {
         machine.reset();
         if (kept_within) keep_dos_names_within({});
+        if (memory) use_host_files(nullptr);
         if (dir_fd >= 0) ::close(dir_fd);
         if (home_fd >= 0) ::close(home_fd);
         std::error_code ec;
@@ -308,8 +316,9 @@ struct Headless::Impl : FrontEnd {
     std::filesystem::path old_cwd;
     std::string dir;
     std::string home;
-    bool kept_within = false; // keep_files_within_folders
-    int dir_fd = -1;          // the folders, open for emptying them
+    bool kept_within = false;            // keep_files_within_folders
+    std::unique_ptr<MemoryFiles> memory; // keep_files_in_memory
+    int dir_fd = -1;                     // the folders, open for emptying them
     int home_fd = -1;
     // What may have put files into the folders since reset() last emptied them.
     bool wrote_files = false;
@@ -340,6 +349,13 @@ void Headless::reset() {
 void Headless::keep_files_within_folders() {
     impl_->kept_within = true;
     keep_dos_names_within({impl_->dir, impl_->home});
+}
+
+void Headless::keep_files_in_memory() {
+    if (impl_->memory) return;
+    impl_->memory = std::make_unique<MemoryFiles>(std::vector<std::string>{impl_->dir, impl_->home},
+                                                  impl_->dir);
+    use_host_files(impl_->memory.get());
 }
 
 void Headless::look_every(int requests) {
@@ -533,38 +549,45 @@ std::string Headless::home_dir() const {
     return impl_->home;
 }
 
-// Plain reads and writes, without a stream's buffer and locale: a harness reads and writes a file
-// for every input.
+// Plain reads and writes, without a stream's buffer and locale (a harness reads and writes a file
+// for every input), in the store the program's files are in.
 std::string Headless::read_file(const std::string& name) const {
-    const int fd = ::open((impl_->dir + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "";
     std::string bytes;
+    read_file(name, bytes);
+    return bytes;
+}
+
+void Headless::read_file(const std::string& name, std::string& bytes) const {
+    bytes.clear();
+    HostFiles& host = host_files();
+    const int fd = host.open(impl_->dir + "/" + name, O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return;
     struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+    if (host.fstat(fd, st) == 0 && st.st_size > 0) bytes.reserve(size_t(st.st_size));
     char chunk[4096];
-    for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) != 0;) {
+    for (ssize_t n; (n = host.read(fd, chunk, sizeof chunk)) != 0;) {
         if (n > 0)
             bytes.append(chunk, size_t(n));
         else if (errno != EINTR)
             break;
     }
-    ::close(fd);
-    return bytes;
+    host.close(fd);
 }
 
 void Headless::write_file(const std::string& name, std::string_view bytes) const {
     impl_->wrote_files = true;
+    HostFiles& host = host_files();
     const int fd =
-        ::open((impl_->dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        host.open(impl_->dir + "/" + name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return;
     for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = host.write(fd, bytes.data() + done, bytes.size() - done);
         if (n > 0)
             done += size_t(n);
         else if (!(n < 0 && errno == EINTR))
             break;
     }
-    ::close(fd);
+    host.close(fd);
 }
 
 Machine& Headless::machine() {

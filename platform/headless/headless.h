@@ -74,6 +74,10 @@ class Headless {
     // working directory, the first of them) reach nothing, as on a host where no other place is
     // within reach (see keep_dos_names_within), until this Headless ends.
     void keep_files_within_folders();
+    // For harnesses that run the program on a great many short inputs: from now on the program's
+    // files (and read_file, write_file) are kept in memory (platform/pc/memory_files.h), in folders
+    // of the same names, until this Headless ends; the DOS file code over them is the same.
+    void keep_files_in_memory();
 
     // ---- The script: events happen in the order given, at the virtual time reached so far.
     Headless& wait_ms(double ms);          // later events happen this much virtual time later
@@ -138,6 +142,7 @@ class Headless {
     std::string dir() const;                              // the temporary working directory
     std::string home_dir() const;                         // the program's home folder (scratch)
     std::string read_file(const std::string& name) const; // a file in dir(), "" if none
+    void read_file(const std::string& name, std::string& bytes) const; // into bytes' own room
     void write_file(const std::string& name, std::string_view bytes) const;
 
     Machine& machine();
