@@ -24,20 +24,29 @@ constexpr size_t max_args = 64;
 constexpr uint16_t speeds_hundreds[] = {3, 6, 12, 24, 48, 96, 192, 384};
 
 std::unique_ptr<pc::Headless> harness;
+// The arguments of an input, args[0] the program's name; their room is kept from input to input.
+std::vector<std::string> args;
+size_t arg_count = 0;
+std::vector<char*> argv;
 
 bool terminated_within(const char* field, size_t size) {
     return memchr(field, '\0', size) != nullptr;
 }
 
-bool one_of(const char* value, const std::vector<std::string>& args, const char* fallback) {
+bool one_of(const char* value, const char* fallback) {
     if (std::strcmp(value, fallback) == 0) return true;
-    for (const std::string& arg : args) {
-        if (value == arg.c_str()) return true;
+    for (size_t i = 0; i < arg_count; ++i) {
+        if (value == args[i].c_str()) return true;
     }
     return false;
 }
 
-void check_settings(const std::vector<std::string>& args) {
+void add_argument(const char* bytes, size_t size) {
+    if (arg_count == args.size()) args.emplace_back();
+    args[arg_count++].assign(bytes, size);
+}
+
+void check_settings() {
     bool known_speed = false;
     for (size_t i = 0; i < sizeof speeds_hundreds / sizeof speeds_hundreds[0]; ++i) {
         if (settings.baud / 100 == speeds_hundreds[i]) {
@@ -51,8 +60,8 @@ void check_settings(const std::vector<std::string>& args) {
     FUZZ_CHECK(settings.data_bits == 2 || settings.data_bits == 3, "7 or 8 bits");
     FUZZ_CHECK(terminated_within(settings.map_file_name, sizeof settings.map_file_name), "map");
     FUZZ_CHECK(terminated_within(settings.phone_number, sizeof settings.phone_number), "number");
-    FUZZ_CHECK(one_of(settings.save_file_name, args, "zn.sav"), "the save name is an argument");
-    FUZZ_CHECK(one_of(settings.line, args, "MODEM"), "the line is an argument");
+    FUZZ_CHECK(one_of(settings.save_file_name, "zn.sav"), "the save name is an argument");
+    FUZZ_CHECK(one_of(settings.line, "MODEM"), "the line is an argument");
     FUZZ_CHECK(std::strcmp(settings.save_mode, "wb") == 0 ||
                    std::strcmp(settings.save_mode, "ab") == 0,
                "write or append");
@@ -70,19 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::FreshAtTheEnd fresh(h);
     h.machine().io().set_logging(false);
 
-    std::vector<std::string> args = {"navigor"};
-    const std::string input(reinterpret_cast<const char*>(data), size);
-    for (size_t at = 0; at <= input.size() && args.size() <= max_args;) {
-        const size_t end = std::min(input.find('\0', at), input.size());
-        args.push_back(input.substr(at, end - at));
+    arg_count = 0;
+    add_argument("navigor", 7);
+    const char* input = reinterpret_cast<const char*>(data);
+    for (size_t at = 0; at <= size && arg_count <= max_args;) {
+        const void* nul = at < size ? memchr(input + at, '\0', size - at) : nullptr;
+        const size_t end = nul ? size_t(static_cast<const char*>(nul) - input) : size;
+        add_argument(input + at, end - at);
         at = end + 1;
     }
-    if (size == 0) args.pop_back();
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
+    if (size == 0) --arg_count;
+    argv.clear();
+    for (size_t i = 0; i < arg_count; ++i) argv.push_back(args[i].data());
     argv.push_back(nullptr);
 
-    const pc::RunResult result = h.run([&] { parse_command_line(int(args.size()), argv.data()); });
+    const pc::RunResult result = h.run([&] { parse_command_line(int(arg_count), argv.data()); });
     if (result.exited) {
         FUZZ_CHECK(result.status == 1 || result.status == 255, "usage or a fatal error");
         if (result.status == 255) FUZZ_CHECK(h.err().rfind("\nABORT:- ", 0) == 0, "said why");
@@ -90,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     FUZZ_CHECK(!result.exhausted, "the parser never waits");
-    check_settings(args);
-    for (size_t i = 1; i < args.size(); ++i) {
+    check_settings();
+    for (size_t i = 1; i < arg_count; ++i) {
         for (const char ch : args[i]) FUZZ_CHECK(!(ch >= 'a' && ch <= 'z'), "upper-cased");
     }
     return 0;

@@ -7,6 +7,7 @@
 //
 // The harness is made once; each input finds a fresh machine in the same scratch folder, emptied,
 // put back at the end of the input before.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,40 +26,51 @@ namespace {
 
 std::unique_ptr<pc::Headless> harness;
 char loaded[map_rows][map_row_bytes];
+// Kept from input to input with their room: the file, what the map must hold and be saved as.
+std::string file;
+std::string text;
+std::string tail;
+std::string expected;
+std::string saved;
+std::string shown;
 
-// The file up to its first Ctrl-Z as a DOS program reads it in text mode.
-std::string text_mode(const std::string& file) {
-    std::string text;
-    text.reserve(file.size());
-    for (size_t i = 0; i < file.size() && file[i] != '\x1a'; ++i) {
-        if (file[i] == '\r' && i + 1 < file.size() && file[i + 1] == '\n') continue;
-        text.push_back(file[i]);
+// The file up to its first Ctrl-Z as a DOS program reads it in text mode: a CR before an LF goes.
+void text_mode(const std::string& bytes, std::string& out) {
+    const size_t end = std::min(bytes.find('\x1a'), bytes.size());
+    out.clear();
+    for (size_t at = 0; at < end;) {
+        const size_t cr = std::min(bytes.find('\r', at), end);
+        out.append(bytes, at, cr - at);
+        if (cr == end) break;
+        if (cr + 1 >= bytes.size() || bytes[cr + 1] != '\n') out.push_back('\r');
+        at = cr + 1;
     }
-    return text;
 }
 
 // What follows the map, from its Ctrl-Z on, when it is more than further Ctrl-Z bytes.
-std::string tail_of(const std::string& file) {
-    const size_t ctrl_z = file.find('\x1a');
-    if (ctrl_z == std::string::npos) return "";
-    const std::string tail = file.substr(ctrl_z);
-    return tail.find_first_not_of('\x1a') == std::string::npos ? "" : tail;
+void tail_of(const std::string& bytes, std::string& out) {
+    out.clear();
+    const size_t ctrl_z = bytes.find('\x1a');
+    if (ctrl_z == std::string::npos) return;
+    if (bytes.find_first_not_of('\x1a', ctrl_z) != std::string::npos) out.assign(bytes, ctrl_z);
 }
 
-std::string with_cr_lf(const std::string& text) {
-    std::string out;
-    out.reserve(2 * text.size());
-    for (const char ch : text) {
-        if (ch == '\n') out.push_back('\r');
-        out.push_back(ch);
+// text with CR LF line ends, then the tail.
+void saved_form(const std::string& lines, const std::string& after, std::string& out) {
+    out.clear();
+    for (size_t at = 0; at < lines.size();) {
+        const size_t lf = std::min(lines.find('\n', at), lines.size());
+        out.append(lines, at, lf - at);
+        if (lf == lines.size()) break;
+        out += "\r\n";
+        at = lf + 1;
     }
-    return out;
+    out += after;
 }
 
-std::string map_text() {
-    std::string text;
-    for (int row = 0; is_map_row(row); ++row) text += map_lines[row];
-    return text;
+void map_text(std::string& out) {
+    out.clear();
+    for (int row = 0; is_map_row(row); ++row) out += map_lines[row];
 }
 
 pc::RunResult run(void (*step)()) {
@@ -66,10 +78,11 @@ pc::RunResult run(void (*step)()) {
     return harness->run(step);
 }
 
-// text and tail as text_mode and tail_of give them for the file that was loaded.
-void check_loaded(const std::string& text, const std::string& tail) {
+// The map must hold text, and keep tail, as text_mode and tail_of give them for the file loaded.
+void check_loaded() {
     FUZZ_CHECK(map_lines[map_rows - 1][0] == '\0', "the store's last row stays empty");
-    FUZZ_CHECK(map_text() == text, "the map holds the file's text");
+    map_text(shown);
+    FUZZ_CHECK(shown == text, "the map holds the file's text");
     FUZZ_CHECK(map_tail == tail, "and what follows its Ctrl-Z is kept");
 }
 
@@ -84,23 +97,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::Headless& h = *harness;
     const fuzz::FreshAtTheEnd fresh(h);
     h.machine().io().set_logging(false);
-    const std::string file(reinterpret_cast<const char*>(data), size);
+    file.assign(reinterpret_cast<const char*>(data), size);
     h.write_file("zn.map", file);
 
     if (run(load_map).exited) return 0; // refused, with its message: not a map
-    const std::string text = text_mode(file);
-    const std::string tail = tail_of(file);
-    check_loaded(text, tail);
+    text_mode(file, text);
+    tail_of(file, tail);
+    check_loaded();
     memcpy(loaded, map_lines, sizeof loaded);
     FUZZ_CHECK(!run(save_map).exited, "a loaded map saves");
-    const std::string saved = h.read_file("zn.map");
-    FUZZ_CHECK(saved == with_cr_lf(text) + tail,
+    h.read_file("zn.map", saved);
+    saved_form(text, tail, expected);
+    FUZZ_CHECK(saved == expected,
                "the save is the map's text with CR LF line ends, and what followed it");
 
     // The save reads in text mode as text, with tail after it: the reload must show both again.
     memset(map_lines, 0, sizeof map_lines);
     FUZZ_CHECK(!run(load_map).exited, "a saved map loads");
     FUZZ_CHECK(memcmp(loaded, map_lines, sizeof loaded) == 0, "to the same map");
-    check_loaded(text, tail);
+    check_loaded();
     return 0;
 }

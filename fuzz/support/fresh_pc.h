@@ -19,11 +19,14 @@ inline void make_fresh(pc::Headless& harness) {
 
 // The harness a PC harness makes once: it looks at the terminal front end's pace (there is no
 // script whose exact timing must be kept), keeps the program's files in its scratch folders (an
-// input names any path: "MAP: /X INITMAP" would write a template into /), and starts fresh.
+// input names any path: "MAP: /X INITMAP" would write a template into /) and those in memory
+// (each save would otherwise cost a dozen system calls: make, lock, link, sync, rename, list),
+// and starts fresh.
 inline std::unique_ptr<pc::Headless> make_harness() {
     auto harness = std::make_unique<pc::Headless>();
     harness->look_every(256);
     harness->keep_files_within_folders();
+    harness->keep_files_in_memory();
     make_fresh(*harness);
     return harness;
 }
