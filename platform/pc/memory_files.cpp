@@ -44,24 +44,30 @@ bool writes(int flags) {
     return (flags & O_ACCMODE) != O_RDONLY;
 }
 
+// An absolute name with "." and empty components dropped and each ".." taking the one before.
+std::string lexically_plain(const std::string& path) {
+    std::string plain = "/";
+    for (size_t pos = 0; pos <= path.size();) {
+        const size_t slash = std::min(path.find('/', pos), path.size());
+        const std::string part = path.substr(pos, slash - pos);
+        pos = slash + 1;
+        if (part == "..")
+            plain = parent_of(plain);
+        else if (!part.empty() && part != ".")
+            plain = child_of(plain, part);
+    }
+    return plain;
+}
+
 } // namespace
 
-MemoryFiles::MemoryFiles(const std::vector<std::string>& folders, std::string working_dir)
-    : working_dir_(std::move(working_dir)), user_(geteuid()), group_(getegid()) {
+MemoryFiles::MemoryFiles(const std::vector<std::string>& folders, const std::string& working_dir)
+    : working_dir_(lexically_plain(working_dir)), user_(geteuid()), group_(getegid()) {
     umask_ = umask(0);
     umask(umask_);
     names_["/"] = new_node(true, parent_folder_mode);
     for (const std::string& folder : folders) {
-        std::string own = "/";
-        for (size_t pos = 0; pos <= folder.size();) {
-            const size_t slash = std::min(folder.find('/', pos), folder.size());
-            const std::string part = folder.substr(pos, slash - pos);
-            pos = slash + 1;
-            if (part == "..")
-                own = parent_of(own);
-            else if (!part.empty() && part != ".")
-                own = child_of(own, part);
-        }
+        const std::string own = lexically_plain(folder);
         for (std::string at = own; at != "/"; at = parent_of(at)) {
             if (!names_.count(at))
                 names_[at] = new_node(true, at == own ? own_folder_mode : parent_folder_mode);
@@ -111,7 +117,7 @@ const MemoryFiles::Place& MemoryFiles::place(const std::string& path, Place& int
         const std::string_view part = whole.substr(pos, slash - pos);
         pos = slash + 1;
         if (part.empty()) continue;
-        // A component before the last must be there, and a folder.
+        // What the name has led to so far must be a folder that exists.
         if (at.size() > 1) {
             const Node* folder = find(at);
             if (!folder) {

@@ -28,9 +28,9 @@ namespace pc {
 
 class MemoryFiles final : public HostFiles {
   public:
-    // folders: absolute paths; working_dir: what relative names start from (one of them, or a
-    // parent of one).
-    MemoryFiles(const std::vector<std::string>& folders, std::string working_dir);
+    // folders: absolute paths; working_dir: the absolute name relative names start from (one of
+    // them, or a parent of one).
+    MemoryFiles(const std::vector<std::string>& folders, const std::string& working_dir);
     ~MemoryFiles() override;
     MemoryFiles(const MemoryFiles&) = delete;
     MemoryFiles& operator=(const MemoryFiles&) = delete;
