@@ -4,6 +4,8 @@
 // map, the game's state, the screen, the script and the clock.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "map/map_store.h"
 #include "platform/headless/headless.h"
 #include "platform/pc.h"
+#include "platform/pc/host_files.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"
 
@@ -34,6 +37,18 @@ constexpr int64_t start_of_the_date_s = 1'700'000'000;
 std::string file_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file's bytes from the store the harness keeps its files in.
+std::string stored_text(const std::string& path) {
+    pc::HostFiles& store = pc::host_files();
+    const int fd = store.open(path, O_RDONLY, 0);
+    std::string bytes;
+    char chunk[4096];
+    for (ssize_t n; fd >= 0 && (n = store.read(fd, chunk, sizeof chunk)) > 0;)
+        bytes.append(chunk, size_t(n));
+    if (fd >= 0) store.close(fd);
+    return bytes;
 }
 
 // Everything a session leaves that a later one could see.
@@ -58,9 +73,14 @@ Snapshot snapshot(const Headless& h, const pc::RunResult& result) {
     s.cursor_row = h.cursor_row(0);
     s.cursor_col = h.cursor_col(0);
     s.virtual_ms = h.virtual_ms();
-    for (const auto& [tag, folder] : {std::pair{"dir/", h.dir()}, std::pair{"home/", h.home_dir()}})
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            s.files[tag + entry.path().filename().string()] = file_text(entry.path());
+    for (const auto& [tag, folder] :
+         {std::pair{"dir/", h.dir()}, std::pair{"home/", h.home_dir()}}) {
+        std::vector<std::string> names;
+        pc::host_files().list(folder, names);
+        for (const std::string& name : names) {
+            if (name != "." && name != "..") s.files[tag + name] = stored_text(folder + "/" + name);
+        }
+    }
     s.settings_text = std::to_string(settings.com_port) + " " + std::to_string(settings.baud) +
                       " " + std::to_string(settings.automap) + " " +
                       std::to_string(settings.bargain) + " " + settings.map_file_name;
@@ -169,7 +189,10 @@ const std::vector<Session>& sessions() {
     return all;
 }
 
-TEST(ReusedHarness, EverySessionEndsAsOnAFreshHarness) {
+// On the host's files and on the store in memory the PC harnesses keep theirs.
+class ReusedHarness : public testing::TestWithParam<bool> {};
+
+TEST_P(ReusedHarness, EverySessionEndsAsOnAFreshHarness) {
     std::vector<Snapshot> fresh;
     for (const Session& s : sessions()) {
         reset_program_state();
@@ -184,6 +207,7 @@ TEST(ReusedHarness, EverySessionEndsAsOnAFreshHarness) {
 
     // Every session after every other, on one harness made fresh between them.
     Headless h;
+    if (GetParam()) h.keep_files_in_memory();
     h.wall_clock(start_of_the_date_s); // reset() keeps it
     reset_program_state();
     const size_t n = sessions().size();
@@ -197,5 +221,10 @@ TEST(ReusedHarness, EverySessionEndsAsOnAFreshHarness) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ReusedHarness, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "InMemory" : "OnTheHost");
+                         });
 
 } // namespace
