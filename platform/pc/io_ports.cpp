@@ -147,7 +147,13 @@ void IoPorts::service(int64_t now_ns) {
             const std::string notices = line->take_notices();
             if (!notices.empty()) machine_.write_std(2, notices.data(), notices.size());
         }
+        const bool holding = uarts_[i].holds_transmit_byte();
         uarts_[i].service(now_ns);
+        // THR emptied by a frame's end (or a line ready again) is what a program waiting to send
+        // waits for. A look taken late, just before the machine would put that program to sleep,
+        // may find the frame over and the next one too: the program must poll again and find THR
+        // empty, for with nothing left on the wire its sleep would have nothing to end it.
+        if (holding && !uarts_[i].holds_transmit_byte()) machine_.note_activity();
     }
     deliver_interrupts();
 }

@@ -157,6 +157,8 @@ class Uart8250 {
     uint64_t bytes_read() const { return bytes_read_; }
 
     bool data_ready() const { return rbr_full_; }
+    // A byte waits in the transmit holding register.
+    bool holds_transmit_byte() const { return thr_full_; }
     uint8_t interrupt_enable() const { return ier_; }
     uint8_t line_control() const { return lcr_; }
     uint8_t modem_control() const { return mcr_; }

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/headless/headless.h"
 #include "platform/lines/scripted_line.h"
 #include "platform/pc.h"
+#include "platform/pc/front_end.h"
 #include "platform/pc/machine.h"
 
 using pc::Headless;
@@ -132,6 +135,47 @@ TEST(IoPorts, WaitingToSendIsIdleAlsoWithDataWaiting) {
     EXPECT_EQ(h.sent(), "four");
     EXPECT_EQ(h.line(1)->waiting(), 0u) << "the byte is still in the receive buffer";
     EXPECT_LT(status_reads, 300) << "a busy loop reads the status 9,167 times a frame";
+}
+
+// A front end on a clock of its own, which a test can make jump at the next look; it counts the
+// sleeps that nothing could end (no deadline, no descriptor: only a key would).
+struct LateLookFront : pc::FrontEnd {
+    int64_t now = 0;
+    int64_t jump_at_next_look_ns = 0;
+    int endless_sleeps = 0;
+
+    int64_t now_ns() override { return now; }
+    int requests_per_service() const override { return 1 << 20; }
+    void poll_input(pc::Machine&) override { now += std::exchange(jump_at_next_look_ns, 0); }
+    void sleep(pc::Machine&, const pc::WaitSet& wait) override {
+        if (wait.earliest_ns() == pc::WaitSet::never && wait.read_fds.empty() &&
+            wait.write_fds.empty())
+            ++endless_sleeps;
+        else
+            now = std::max(now, wait.earliest_ns());
+    }
+    void bell() override {}
+    void write_real(int, const void*, size_t) override {}
+    int read_real_stdin() override { return -1; }
+};
+
+// A program spinning for THR empty is put to sleep after a look; on a loaded machine that look
+// may come so late that the byte in THR has gone and its frame has ended too. The program must
+// then poll again, not sleep: nothing would end that sleep but a key.
+TEST(IoPorts, ASenderIsNotPutToSleepByALookThatFoundItsFramesOver) {
+    LateLookFront front;
+    pc::Machine machine(front);
+    pc::port_out(0x3FB, 0x80); // 1200 bit/s, 8N2: 9.17 ms a frame
+    pc::port_out(0x3F8, 96);
+    pc::port_out(0x3F9, 0);
+    pc::port_out(0x3FB, 0x17);
+    pc::port_out(0x3F8, 'a'); // on the wire at once
+    pc::port_out(0x3F8, 'b'); // in THR until the frame of 'a' ends
+    front.jump_at_next_look_ns = 50'000'000;
+    long polls = 0;
+    while (!(pc::port_in(0x3FD) & 0x20)) ASSERT_LT(++polls, 100000);
+    EXPECT_EQ(front.endless_sleeps, 0);
+    EXPECT_EQ(front.now, 50'000'000) << "the look came, and THR was found empty after it";
 }
 
 // A sender driven by the THR-empty interrupt: each interrupt puts the next byte into THR, so the
