@@ -144,9 +144,15 @@ class Pane {
         started_ = quiet(start).status == 0;
     }
     ~Pane() {
+        // The program in the pane saves its map as it goes; the scratch folder can go only after.
+        const pid_t program = started_ ? process() : 0;
         std::vector<std::string> kill = tmux();
         kill.push_back("kill-server");
         quiet(kill);
+        const auto give_up = Clock::now() + ready_timeout;
+        while (program > 0 && fs::exists("/proc/" + std::to_string(program)) &&
+               Clock::now() < give_up)
+            std::this_thread::sleep_for(pane_poll);
         std::error_code ignored;
         fs::remove(fs::path("/tmp") / ("tmux-" + std::to_string(getuid())) / socket_, ignored);
     }
