@@ -6,10 +6,10 @@
 
 namespace sim {
 
-void Dialog::say_number(long number) {
+void append_number(std::string& text, long number) {
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, number);
-    output_.append(digits, static_cast<std::size_t>(written.ptr - digits));
+    text.append(digits, static_cast<std::size_t>(written.ptr - digits));
 }
 
 void Dialog::restart() {

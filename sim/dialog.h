@@ -27,6 +27,9 @@
 
 namespace sim {
 
+// A whole number in decimal, appended to text.
+void append_number(std::string& text, long number);
+
 class Dialog {
   public:
     using KeyHandler = Continuation<char>;
@@ -91,14 +94,13 @@ class Dialog {
             static_assert(std::is_same_v<std::remove_extent_t<Part>, char>);
             output_.append(part, std::extent_v<Part> - 1);
         } else if constexpr (std::is_integral_v<Part>) {
-            say_number(static_cast<long>(part));
+            append_number(output_, static_cast<long>(part));
         } else if constexpr (std::is_invocable_v<const Part&, std::string&>) {
             part(output_);
         } else {
             output_ += std::string_view(part);
         }
     }
-    void say_number(long number);
 
     std::string output_;
     Waiting waiting_ = Waiting::Nothing;

@@ -56,12 +56,6 @@ constexpr std::array<CommandHelp, 7> command_help{{
     {'Q', "Quit and return to the board"},
 }};
 
-void append_number(std::string& text, int number) {
-    char digits[16];
-    const auto written = std::to_chars(digits, digits + sizeof digits, number);
-    text.append(digits, static_cast<std::size_t>(written.ptr - digits));
-}
-
 } // namespace
 
 // The display lines are made often (every D, every move): each goes straight into the text.
@@ -100,12 +94,6 @@ void append_warps_line(std::string& text, const Universe& universe, int number) 
 std::string port_line(const Port& port) {
     std::string text;
     append_port_line(text, port);
-    return text;
-}
-
-std::string warps_line(const Universe& universe, int number) {
-    std::string text;
-    append_warps_line(text, universe, number);
     return text;
 }
 

@@ -106,7 +106,6 @@ class Game {
 
 // "Warps lead to 2, 3, 4": a sector's warps in direction order, appended to `text`.
 void append_warps_line(std::string& text, const Universe& universe, int number);
-std::string warps_line(const Universe& universe, int number);
 
 // The port line of a sector display and a scan, appended to `text`: "Port   : NAME, class N
 // (...)" or "Port   None".
