@@ -80,9 +80,12 @@ class GameModeSession : public ::testing::Test {
         ASSERT_TRUE(far_end.send(command_prompt));
         pane->move_mouse(80, 25);
         ASSERT_TRUE(pane->wait_for_cells(5, 67, "  1#", 10000)) << pane->last_screen();
+        // The mark and the warps may reach the terminal in different frames.
         for (std::size_t d = 0; d < hex_steps.size(); ++d) {
             const auto [rows, cols] = hex_steps[d];
-            EXPECT_EQ(pane->cells(5 + rows, 69 + cols - 2, 3), right_aligned(sector_one_warps[d]))
+            const std::string warp = right_aligned(sector_one_warps[d]);
+            pane->wait_for_cells(5 + rows, 69 + cols - 2, warp, 10000);
+            EXPECT_EQ(pane->cells(5 + rows, 69 + cols - 2, 3), warp)
                 << "direction " << d + 1 << "\n"
                 << pane->capture_text();
         }
