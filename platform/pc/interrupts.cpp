@@ -1,6 +1,8 @@
 #include "platform/pc/interrupts.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <utility>
 
 namespace pc {
@@ -15,6 +17,12 @@ constexpr unsigned min_stack_bytes = 128;
 constexpr Vector bios_vector(int vector) {
     return Vector(0xF000) << 16 | Vector(0xE000 + vector * 4);
 }
+constexpr std::array<Vector, 256> bios_table() {
+    std::array<Vector, 256> table{};
+    for (int v = 0; v < 256; ++v) table[std::size_t(v)] = bios_vector(v);
+    return table;
+}
+constexpr std::array<Vector, 256> bios_values = bios_table();
 constexpr Vector entry_vector(Vector n) {
     return Vector(0x1000 + (n >> 12)) << 16 | (n & 0xFFF) << 4;
 }
@@ -23,24 +31,24 @@ constexpr Vector entry_vector(Vector n) {
 
 Interrupts::Interrupts() : Interrupts(Events{}) {}
 
-Interrupts::Interrupts(Events events) : events_(std::move(events)) {
-    for (int v = 0; v < 256; ++v) table_[v] = bios_vector(v);
-}
+Interrupts::Interrupts(Events events) : table_(bios_values), events_(std::move(events)) {}
 
 void Interrupts::hook(InterruptHandler handler, unsigned stack_bytes, uint8_t vector) {
     const Vector entry = entry_vector(next_entry_++);
     Entry& e = entries_[entry];
     e = Entry{handler, std::max(stack_bytes, min_stack_bytes), entry};
-    kept_[vector].push_back(table_[vector]);
+    kept_.push_back({vector, table_[vector]});
     table_[vector] = entry;
     serving_[vector] = &e;
 }
 
 void Interrupts::unhook(uint8_t vector) {
-    if (kept_[vector].empty()) return;
+    const auto kept = std::find_if(kept_.rbegin(), kept_.rend(),
+                                   [vector](const Kept& k) { return k.vector == vector; });
+    if (kept == kept_.rend()) return;
     const Vector entry = table_[vector];
-    table_[vector] = kept_[vector].back();
-    kept_[vector].pop_back();
+    table_[vector] = kept->value;
+    kept_.erase(std::next(kept).base());
     auto back = entries_.find(table_[vector]);
     serving_[vector] = back == entries_.end() ? nullptr : &back->second;
     // A running handler keeps its entry until it returns (it may unhook its own vector).
@@ -59,10 +67,9 @@ bool Interrupts::raise_default(uint8_t vector) {
 }
 
 void Interrupts::release_if_unused(Vector entry) {
-    for (int v = 0; v < 256; ++v) {
-        if (table_[v] == entry ||
-            std::find(kept_[v].begin(), kept_[v].end(), entry) != kept_[v].end())
-            return;
+    if (std::find(table_.begin(), table_.end(), entry) != table_.end()) return;
+    for (const Kept& k : kept_) {
+        if (k.value == entry) return;
     }
     entries_.erase(entry);
 }

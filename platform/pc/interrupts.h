@@ -108,8 +108,16 @@ class Interrupts {
     // Lets go of an entry that no vector holds any more, now or among the kept values.
     void release_if_unused(Vector entry);
 
-    std::array<Vector, 256> table_{};
-    std::array<std::vector<Vector>, 256> kept_{};
+    // What each vector holds, the BIOS's values to begin with.
+    std::array<Vector, 256> table_;
+    // The values the hooks replaced, oldest first: an unhook puts back the last one its vector
+    // kept. A program holds a few hooks, so one list costs less to search than a list a vector
+    // costs to make afresh with every machine.
+    struct Kept {
+        uint8_t vector;
+        Vector value;
+    };
+    std::vector<Kept> kept_;
     std::map<Vector, Entry> entries_;
     // The hook entry each vector holds now (nullptr for a value that is no hook of ours), so an
     // interrupt finds its handler in one look. A map's entries stay where they are until erased,

@@ -67,9 +67,9 @@ class SideWords {
 
 } // namespace
 
-TextVideo::TextVideo() {
-    set_mode(3);
-}
+// The members start as mode 3 leaves them: every cell blank in attribute 7, the rows in order,
+// the cursors at the top left, page 0 shown.
+TextVideo::TextVideo() = default;
 
 void TextVideo::set_mode(uint8_t mode) {
     mode_ = mode & 7;
@@ -90,13 +90,6 @@ void TextVideo::set_cursor(int page, int row, int col) {
     p.cursor_row = row;
     p.cursor_col = col;
     if (page == 0) ++generation_;
-}
-
-int TextVideo::cursor_row(int page) const {
-    return valid_page(page) ? pages_[page].cursor_row : 0;
-}
-int TextVideo::cursor_col(int page) const {
-    return valid_page(page) ? pages_[page].cursor_col : 0;
 }
 
 void TextVideo::select_page(int page) {

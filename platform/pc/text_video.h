@@ -50,8 +50,8 @@ class TextVideo {
     uint8_t mode() const { return mode_; }
 
     void set_cursor(int page, int row, int col);
-    int cursor_row(int page) const;
-    int cursor_col(int page) const;
+    int cursor_row(int page) const { return valid_page(page) ? pages_[page].cursor_row : 0; }
+    int cursor_col(int page) const { return valid_page(page) ? pages_[page].cursor_col : 0; }
 
     void select_page(int page);
     int shown_page() const { return shown_; }
