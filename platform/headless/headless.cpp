@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -111,13 +112,26 @@ struct Headless::Impl : FrontEnd {
         start_machine();
     }
 
+    // A restart builds the machine anew; the scripted lines it had are taken back first and
+    // start again as new ones, since making them is most of what a restart would allocate.
     void start_machine() {
-        if (machine)
+        std::array<std::unique_ptr<Line>, 5> kept;
+        if (machine) {
+            for (int port = 1; port <= 4; ++port) {
+                if (lines[port] && machine->io().line(port) == lines[port])
+                    kept[port] = machine->io().detach(port);
+            }
             machine->restart();
-        else
+        } else {
             machine = std::make_unique<Machine>(*this);
+        }
         machine->io().set_logging(true);
         for (int port = 1; port <= 4; ++port) {
+            if (kept[port]) {
+                lines[port]->restart();
+                machine->io().attach(port, std::move(kept[port]));
+                continue;
+            }
             auto line = std::make_unique<ScriptedLine>();
             lines[port] = line.get();
             machine->io().attach(port, std::move(line));

@@ -6,7 +6,7 @@
 namespace pc {
 
 void ScriptedLine::arrive(std::string_view bytes) {
-    received_.insert(received_.end(), bytes.begin(), bytes.end());
+    received_.append(bytes.data(), bytes.size());
 }
 
 void ScriptedLine::arrive_at(int64_t due_ns, std::string bytes) {
@@ -22,6 +22,18 @@ void ScriptedLine::arrive_at(int64_t due_ns, std::string bytes) {
 
 void ScriptedLine::reply_to(std::string trigger, std::string reply, int64_t delay_ns) {
     rules_.push_back(Rule{std::move(trigger), std::move(reply), delay_ns});
+}
+
+void ScriptedLine::restart() {
+    received_.clear();
+    pending_.clear();
+    rules_.clear();
+    sent_.clear();
+    sent_at_ns_.clear();
+    format_ = LineFormat{};
+    dtr_ = false;
+    rts_ = false;
+    now_ns_ = 0;
 }
 
 int ScriptedLine::peek_received() {

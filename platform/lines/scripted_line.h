@@ -6,11 +6,11 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/lines/byte_queue.h"
 #include "platform/pc/line.h"
 
 namespace pc {
@@ -23,6 +23,9 @@ class ScriptedLine : public Line {
     // Whenever what was sent ends with trigger, reply arrives delay_ns later. The first rule that
     // matches fires; every rule may fire again.
     void reply_to(std::string trigger, std::string reply, int64_t delay_ns);
+    // Back to what a new line is, nothing arrived, sent or scripted; the room its queues took
+    // stays for the next use (a harness that starts afresh for every input keeps its lines).
+    void restart();
 
     const std::string& sent() const { return sent_; }
     // When each byte of sent() was sent, on the machine's clock.
@@ -52,7 +55,7 @@ class ScriptedLine : public Line {
         int64_t delay_ns;
     };
 
-    std::deque<uint8_t> received_;
+    ByteQueue received_;
     std::vector<Pending> pending_; // in order of arrival time
     std::vector<Rule> rules_;
     std::string sent_;

@@ -128,6 +128,13 @@ void IoPorts::attach(int com_port, std::unique_ptr<Line> line) {
     uarts_[i].attach(impl_->lines[i].get());
 }
 
+std::unique_ptr<Line> IoPorts::detach(int com_port) {
+    if (com_port < 1 || com_port > 4) return nullptr;
+    size_t i = size_t(com_port - 1);
+    uarts_[i].attach(nullptr);
+    return std::move(impl_->lines[i]);
+}
+
 Line* IoPorts::line(int com_port) {
     if (com_port < 1 || com_port > 4) return nullptr;
     return impl_->lines[size_t(com_port - 1)].get();

@@ -95,6 +95,8 @@ class IoPorts {
 
     // Wire a COM port (1 to 4) to a line; the previous line is dropped.
     void attach(int com_port, std::unique_ptr<Line> line);
+    // Unwire a COM port and hand its line back (nullptr for none).
+    std::unique_ptr<Line> detach(int com_port);
     Line* line(int com_port);
 
     // Run what is due: line I/O, the transmitters' frames and the UARTs' interrupts.

@@ -23,6 +23,7 @@
 #include "game/game_mode.h"
 #include "map/map_store.h"
 #include "platform/headless/headless.h"
+#include "platform/lines/scripted_line.h"
 #include "platform/pc.h"
 #include "platform/pc/host_files.h"
 #include "serial/serial_port.h"
@@ -61,9 +62,10 @@ struct Snapshot {
     std::string settings_text;                // the fields the sessions change
     std::string map_text;
     int16_t mode = 0;
+    std::string lines; // what each scripted line holds and how it is set
 };
 
-Snapshot snapshot(const Headless& h, const pc::RunResult& result) {
+Snapshot snapshot(Headless& h, const pc::RunResult& result) {
     Snapshot s;
     s.result = result;
     s.screen = h.screen_text(0);
@@ -86,6 +88,12 @@ Snapshot snapshot(const Headless& h, const pc::RunResult& result) {
                       std::to_string(settings.bargain) + " " + settings.map_file_name;
     for (int row = 0; row < map_rows; ++row) s.map_text += map_lines[row];
     s.mode = terminal_mode;
+    for (int port = 1; port <= 4; ++port) {
+        if (pc::ScriptedLine* line = h.line(port)) {
+            s.lines += std::to_string(line->waiting()) + " " + std::to_string(line->format().baud) +
+                       " " + std::to_string(line->dtr()) + std::to_string(line->rts()) + ";";
+        }
+    }
     return s;
 }
 
@@ -105,6 +113,7 @@ void expect_same(const Snapshot& fresh, const Snapshot& reused, const std::strin
     EXPECT_EQ(reused.settings_text, fresh.settings_text);
     EXPECT_EQ(reused.map_text, fresh.map_text);
     EXPECT_EQ(reused.mode, fresh.mode);
+    EXPECT_EQ(reused.lines, fresh.lines);
 }
 
 pc::RunResult parse(Headless& h, std::vector<std::string> args) {
@@ -150,6 +159,15 @@ const std::vector<Session>& sessions() {
                  load_map();
                  save_map();
              });
+         }},
+        // The far end's text left on the line unread, a line format and the modem control set:
+        // a later session must find its line as a new one.
+        {"unread",
+         [](Headless& h) {
+             h.line(2)->arrive("left on the line\r\n");
+             h.line(2)->set_format(pc::LineFormat{.baud = 300});
+             h.line(2)->set_modem_control(true, true);
+             return h.run([] {});
          }},
         // Files the program makes itself, in both folders, and the screen in use.
         {"files",
@@ -203,7 +221,7 @@ TEST_P(ReusedHarness, EverySessionEndsAsOnAFreshHarness) {
     }
     ASSERT_TRUE(fresh[1].result.exited) << "no map on a fresh harness";
     ASSERT_FALSE(fresh[0].files.empty());
-    ASSERT_FALSE(fresh[3].sent.empty()) << "the game answered";
+    ASSERT_FALSE(fresh[4].sent.empty()) << "the game answered";
 
     // Every session after every other, on one harness made fresh between them.
     Headless h;
