@@ -67,6 +67,12 @@ class SideWords {
 
 } // namespace
 
+// Out of line, so that the fuzz build copies a page's cells as one block.
+[[gnu::noinline]] std::array<TextVideo::Cell, TextVideo::rows * TextVideo::cols>
+TextVideo::blank_cells() {
+    return blank_page;
+}
+
 // The members start as mode 3 leaves them: every cell blank in attribute 7, the rows in order,
 // the cursors at the top left, page 0 shown.
 TextVideo::TextVideo() = default;

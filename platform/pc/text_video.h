@@ -99,8 +99,12 @@ class TextVideo {
     uint64_t generation() const { return generation_; }
 
   private:
+    // A blank page's cells, copied in one block (a cell at a time costs a new machine dear under
+    // the fuzz build's sanitizers).
+    static std::array<Cell, rows * cols> blank_cells();
+
     struct Page {
-        std::array<Cell, rows * cols> cells{};
+        std::array<Cell, rows * cols> cells = blank_cells();
         std::array<uint8_t, rows> stored_row = in_order(); // where each screen row is stored
         int cursor_row = 0;
         int cursor_col = 0;
