@@ -104,7 +104,7 @@ class TextVideo {
     static std::array<Cell, rows * cols> blank_cells();
 
     struct Page {
-        std::array<Cell, rows * cols> cells = blank_cells();
+        std::array<Cell, rows* cols> cells = blank_cells();
         std::array<uint8_t, rows> stored_row = in_order(); // where each screen row is stored
         int cursor_row = 0;
         int cursor_col = 0;
