@@ -16,7 +16,7 @@ uint8_t upper(uint8_t b) {
 
 struct Address {
     std::string host;
-    uint16_t port = HayesModem::default_port;
+    uint16_t port = ModemCore::default_port;
     bool valid = true;
 };
 
@@ -62,34 +62,50 @@ Address parse_address(std::string_view text) {
 
 } // namespace
 
-HayesModem::HayesModem(Clock clock) : clock_(std::move(clock)) {
+// What the command interpreter may ask of the modem, passed on to it.
+class ModemCommands final : public ModemActions {
+  public:
+    explicit ModemCommands(ModemCore& modem) : modem_(modem) {}
+    ModemSettings& settings() override { return modem_.settings_; }
+    void reset() override { modem_.reset(); }
+    void hang_up() override { modem_.hang_up(); }
+    void dial(std::string_view address) override { modem_.dial(address); }
+    void go_online() override { modem_.go_online(); }
+    void answer() override { modem_.answer(); }
+    void information(std::string_view text) override { modem_.information(text); }
+
+  private:
+    ModemCore& modem_;
+};
+
+ModemCore::ModemCore(Clock clock) : clock_(std::move(clock)) {
     // Room from the start for a command line, and for its echo and results.
     line_.reserve(max_command_line);
     to_pc_.reserve(512);
 }
 
-HayesModem::~HayesModem() = default;
+ModemCore::~ModemCore() = default;
 
-int HayesModem::peek_received() {
+int ModemCore::peek_received() const {
     return to_pc_.empty() ? -1 : to_pc_.front();
 }
 
-void HayesModem::take_received() {
+void ModemCore::take_received() {
     if (!to_pc_.empty()) to_pc_.pop_front();
 }
 
-int HayesModem::receive() {
+int ModemCore::receive() {
     if (to_pc_.empty()) return -1;
     const int byte = to_pc_.front();
     to_pc_.pop_front();
     return byte;
 }
 
-bool HayesModem::ready_to_send() {
+bool ModemCore::ready_to_send() const {
     return !(mode_ == Mode::online && link_ && link_->queued_output() >= send_room);
 }
 
-void HayesModem::send(uint8_t byte) {
+void ModemCore::send(uint8_t byte) {
     switch (mode_) {
     case Mode::command:
     case Mode::online_command: command_byte(byte); break;
@@ -98,17 +114,17 @@ void HayesModem::send(uint8_t byte) {
     }
 }
 
-void HayesModem::set_format(const LineFormat& format) {
-    if (format.baud != 0) rate_bps_ = format.baud;
-}
-
-void HayesModem::set_modem_control(bool dtr, bool) {
+void ModemCore::set_modem_control(bool dtr, bool) {
     // Dropping DTR hangs up, as a modem set to &D2 does.
     if (dtr_ && !dtr && (mode_ != Mode::command)) end_call(true);
     dtr_ = dtr;
 }
 
-void HayesModem::service(int64_t now_ns) {
+void ModemCore::set_format(const LineFormat& format) {
+    if (format.baud != 0) rate_bps_ = format.baud;
+}
+
+void ModemCore::service(int64_t now_ns) {
     if (link_) link_->service();
     if (telnet_) telnet_->service();
     switch (mode_) {
@@ -133,7 +149,7 @@ void HayesModem::service(int64_t now_ns) {
     }
 }
 
-void HayesModem::add_wait(WaitSet& wait) {
+void ModemCore::add_wait(WaitSet& wait) const {
     if (link_) link_->add_wait(wait, to_pc_.size() + held_.size() < receive_room);
     if (mode_ == Mode::dialling) {
         int64_t earliest = dial_cr_ns_ + min_dial_ns;
@@ -145,7 +161,7 @@ void HayesModem::add_wait(WaitSet& wait) {
     if (held_since_ns_ >= 0) wait.due_at(held_since_ns_ + held_byte_wait_ns);
 }
 
-uint8_t HayesModem::modem_status_inputs() {
+uint8_t ModemCore::modem_status_inputs() const {
     uint8_t inputs = 0x10 | 0x20; // CTS and DSR: the modem is always ready
     if ((mode_ == Mode::online || mode_ == Mode::online_command) && call_alive()) inputs |= 0x80;
     return inputs;
@@ -153,7 +169,7 @@ uint8_t HayesModem::modem_status_inputs() {
 
 // ---- Command mode ------------------------------------------------------------------------------
 
-void HayesModem::command_byte(uint8_t byte) {
+void ModemCore::command_byte(uint8_t byte) {
     if (settings_.echo) to_pc_.push_back(byte);
     switch (line_state_) {
     case LineState::idle:
@@ -192,37 +208,38 @@ void HayesModem::command_byte(uint8_t byte) {
     }
 }
 
-void HayesModem::run_line(const std::string& line) {
-    if (auto result = run_command_line(line, *this)) give(*result);
+void ModemCore::run_line(const std::string& line) {
+    ModemCommands commands(*this);
+    if (auto result = run_command_line(line, commands)) give(*result);
 }
 
-void HayesModem::give(ModemResult result) {
+void ModemCore::give(ModemResult result) {
     give_text(result_text(result, settings_, rate_bps_));
 }
 
-void HayesModem::give_text(const std::string& text) {
+void ModemCore::give_text(const std::string& text) {
     to_pc_.append(text.data(), text.size());
 }
 
-void HayesModem::information(std::string_view text) {
+void ModemCore::information(std::string_view text) {
     give_text(information_text(text, settings_));
 }
 
-void HayesModem::reset() {
+void ModemCore::reset() {
     if (mode_ != Mode::command) end_call(false);
     settings_.reset();
 }
 
-void HayesModem::hang_up() {
+void ModemCore::hang_up() {
     if (mode_ != Mode::command) end_call(false);
 }
 
-void HayesModem::answer() {
+void ModemCore::answer() {
     // Nobody calls a network modem: there is no carrier to answer.
     give(ModemResult::no_carrier);
 }
 
-void HayesModem::go_online() {
+void ModemCore::go_online() {
     if (mode_ != Mode::online_command || !call_alive()) {
         give(ModemResult::no_carrier);
         return;
@@ -237,7 +254,7 @@ void HayesModem::go_online() {
 
 // ---- Dialling ----------------------------------------------------------------------------------
 
-void HayesModem::dial(std::string_view text) {
+void ModemCore::dial(std::string_view text) {
     if (mode_ != Mode::command) end_call(false);
     dial_cr_ns_ = clock_();
     mode_ = Mode::dialling;
@@ -254,7 +271,7 @@ void HayesModem::dial(std::string_view text) {
     link_->start(address.host, address.port);
 }
 
-void HayesModem::check_dial(int64_t now) {
+void ModemCore::check_dial(int64_t now) {
     read_network();
     if (now - dial_cr_ns_ < min_dial_ns) return;
     TcpLink::State state = link_ ? link_->state() : TcpLink::State::failed;
@@ -269,7 +286,7 @@ void HayesModem::check_dial(int64_t now) {
         end_call(true);
 }
 
-void HayesModem::connect_now() {
+void ModemCore::connect_now() {
     mode_ = Mode::online;
     give(ModemResult::connect);
     to_pc_.append(held_.unread());
@@ -279,7 +296,7 @@ void HayesModem::connect_now() {
     if (!call_alive()) end_call(true);
 }
 
-void HayesModem::end_call(bool say_no_carrier) {
+void ModemCore::end_call(bool say_no_carrier) {
     link_.reset();
     telnet_.reset();
     held_since_ns_ = -1;
@@ -291,11 +308,11 @@ void HayesModem::end_call(bool say_no_carrier) {
     if (say_no_carrier) give(ModemResult::no_carrier);
 }
 
-bool HayesModem::call_alive() const {
+bool ModemCore::call_alive() const {
     return link_ && link_->open();
 }
 
-void HayesModem::read_network() {
+void ModemCore::read_network() {
     if (!link_ || !telnet_) return;
     ByteQueue& target = mode_ == Mode::online ? to_pc_ : held_;
     for (;;) {
@@ -319,7 +336,7 @@ void HayesModem::read_network() {
 
 // ---- Online ------------------------------------------------------------------------------------
 
-void HayesModem::online_byte(uint8_t byte) {
+void ModemCore::online_byte(uint8_t byte) {
     int64_t now = clock_();
     int64_t guard = settings_.guard_ns();
     uint8_t escape = settings_.escape_char();
@@ -341,7 +358,7 @@ void HayesModem::online_byte(uint8_t byte) {
     if (telnet_) telnet_->to_network(&byte, 1);
 }
 
-void HayesModem::check_escape(int64_t now) {
+void ModemCore::check_escape(int64_t now) {
     if (plus_run_ != 3 || now - last_plus_ns_ < settings_.guard_ns()) return;
     plus_run_ = 0;
     mode_ = Mode::online_command;

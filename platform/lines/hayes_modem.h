@@ -23,6 +23,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "platform/lines/byte_queue.h"
 #include "platform/lines/hayes_commands.h"
@@ -32,7 +34,11 @@
 
 namespace pc {
 
-class HayesModem : public Line, private ModemActions {
+// The modem itself: commands, calls, timers and the bytes both ways. It has no virtual functions
+// (the command interpreter reaches it through a small ModemActions of its own), so the checks a
+// sanitizer makes of a polymorphic object's type at every member access are not paid byte by byte
+// in the modem's busiest code; HayesModem is what wires it to the UART as a Line.
+class ModemCore {
   public:
     using Clock = std::function<int64_t()>;
     static constexpr int64_t min_dial_ns = 2'000'000'000;
@@ -44,19 +50,22 @@ class HayesModem : public Line, private ModemActions {
     // Bytes queued for TCP before the modem holds the UART's transmitter.
     static constexpr size_t send_room = 65536;
 
-    explicit HayesModem(Clock clock);
-    ~HayesModem() override;
+    explicit ModemCore(Clock clock);
+    ~ModemCore();
+    ModemCore(const ModemCore&) = delete;
+    ModemCore& operator=(const ModemCore&) = delete;
 
-    int peek_received() override;
-    void take_received() override;
-    int receive() override;
-    bool ready_to_send() override;
-    void send(uint8_t byte) override;
-    void set_format(const LineFormat& format) override;
-    void set_modem_control(bool dtr, bool rts) override;
-    void service(int64_t now_ns) override;
-    void add_wait(WaitSet& wait) override;
-    uint8_t modem_status_inputs() override;
+    // What HayesModem's Line functions do (see Line).
+    int peek_received() const;
+    void take_received();
+    int receive();
+    bool ready_to_send() const;
+    void send(uint8_t byte);
+    void set_format(const LineFormat& format);
+    void set_modem_control(bool dtr, bool rts);
+    void service(int64_t now_ns);
+    void add_wait(WaitSet& wait) const;
+    uint8_t modem_status_inputs() const;
 
     enum class Mode { command, dialling, online, online_command };
     Mode mode() const { return mode_; }
@@ -66,14 +75,15 @@ class HayesModem : public Line, private ModemActions {
     size_t network_backlog() const { return link_ ? link_->queued_output() : 0; }
 
   private:
-    // ModemActions
-    ModemSettings& settings() override { return settings_; }
-    void reset() override;
-    void hang_up() override;
-    void dial(std::string_view address) override;
-    void go_online() override;
-    void answer() override;
-    void information(std::string_view text) override;
+    friend class ModemCommands; // the ModemActions the command interpreter is given
+
+    // What the commands ask (see ModemActions).
+    void reset();
+    void hang_up();
+    void dial(std::string_view address);
+    void go_online();
+    void answer();
+    void information(std::string_view text);
 
     void command_byte(uint8_t byte);
     void run_line(const std::string& line);
@@ -117,6 +127,39 @@ class HayesModem : public Line, private ModemActions {
     int64_t last_data_ns_ = 0;
     int plus_run_ = 0;
     int64_t last_plus_ns_ = 0;
+};
+
+// The modem as the UART's line: every call goes to the ModemCore inside.
+class HayesModem : public Line {
+  public:
+    using Clock = ModemCore::Clock;
+    using Mode = ModemCore::Mode;
+    static constexpr int64_t min_dial_ns = ModemCore::min_dial_ns;
+    static constexpr uint16_t default_port = ModemCore::default_port;
+    static constexpr size_t receive_room = ModemCore::receive_room;
+    static constexpr int64_t held_byte_wait_ns = ModemCore::held_byte_wait_ns;
+    static constexpr size_t send_room = ModemCore::send_room;
+
+    explicit HayesModem(Clock clock) : core_(std::move(clock)) {}
+
+    int peek_received() override { return core_.peek_received(); }
+    void take_received() override { core_.take_received(); }
+    int receive() override { return core_.receive(); }
+    bool ready_to_send() override { return core_.ready_to_send(); }
+    void send(uint8_t byte) override { core_.send(byte); }
+    void set_format(const LineFormat& format) override { core_.set_format(format); }
+    void set_modem_control(bool dtr, bool rts) override { core_.set_modem_control(dtr, rts); }
+    void service(int64_t now_ns) override { core_.service(now_ns); }
+    void add_wait(WaitSet& wait) override { core_.add_wait(wait); }
+    uint8_t modem_status_inputs() override { return core_.modem_status_inputs(); }
+
+    Mode mode() const { return core_.mode(); }
+    const ModemSettings& current_settings() const { return core_.current_settings(); }
+    bool speaks_telnet() const { return core_.speaks_telnet(); }
+    size_t network_backlog() const { return core_.network_backlog(); }
+
+  private:
+    ModemCore core_;
 };
 
 } // namespace pc
