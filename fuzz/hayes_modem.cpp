@@ -19,8 +19,10 @@
 
 namespace {
 
-using pc::HayesModem;
-using Mode = HayesModem::Mode;
+// The modem itself, as HayesModem holds it: the harness calls it directly, past HayesModem's
+// one-line Line functions, so no call of the harness pays the type check of a polymorphic object.
+using pc::ModemCore;
+using Mode = ModemCore::Mode;
 
 constexpr int64_t ms = 1'000'000;
 constexpr unsigned rates_bps[] = {300, 1200, 2400, 9600, 19200, 38400, 57600, 115200};
@@ -106,7 +108,7 @@ class Bench {
             typed_online_.clear();
         }
         if (last_mode_ == Mode::dialling && mode == Mode::online) {
-            FUZZ_CHECK(now_ - dialled_at_ >= HayesModem::min_dial_ns,
+            FUZZ_CHECK(now_ - dialled_at_ >= ModemCore::min_dial_ns,
                        "CONNECT no sooner than two seconds after the dial");
         }
         last_mode_ = mode;
@@ -132,7 +134,7 @@ class Bench {
     size_t size_;
     size_t at_ = 0;
     int64_t now_ = 1000 * ms;
-    HayesModem modem_{[this]() HARNESS_CODE { return now_; }};
+    ModemCore modem_{[this]() HARNESS_CODE { return now_; }};
     Mode last_mode_ = Mode::command;
     int64_t dialled_at_ = 0;
     std::string& typed_online_; // its room kept from input to input
