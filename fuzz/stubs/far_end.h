@@ -28,14 +28,16 @@ struct FarEnd {
     // A far end as new, with the room its texts had kept for the next input.
     void reset() {
         std::string says_room = std::move(says), heard_room = std::move(heard),
-                    waiting_room = std::move(waiting);
+                    waiting_room = std::move(waiting), host_room = std::move(host);
         *this = FarEnd{};
         says = std::move(says_room);
         heard = std::move(heard_room);
         waiting = std::move(waiting_room);
+        host = std::move(host_room);
         says.clear();
         heard.clear();
         waiting.clear();
+        host.clear();
     }
 };
 

@@ -1,6 +1,8 @@
 #include "platform/lines/hayes_commands.h"
 
 #include <cctype>
+#include <charconv>
+#include <string>
 
 namespace pc {
 
@@ -174,9 +176,16 @@ class Parser {
             char m = char(std::toupper(static_cast<unsigned char>(line_[pos_])));
             if (m == 'T' || m == 'P') ++pos_;
         }
+        const std::string_view rest = line_.substr(pos_);
+        pos_ = line_.size();
+        // Most addresses are typed without spaces: the rest of the line is the address as it is.
+        if (rest.find_first_of(" ;") == std::string_view::npos) {
+            if (rest.empty()) return Flow::fail;
+            modem_.dial(rest);
+            return Flow::done;
+        }
         std::string address;
-        for (; pos_ < line_.size(); ++pos_) {
-            char c = line_[pos_];
+        for (char c : rest) {
             if (c != ' ' && c != ';') address += c;
         }
         if (address.empty()) return Flow::fail;
@@ -201,42 +210,48 @@ void ModemSettings::reset() {
     for (const auto& d : register_defaults) s[d.reg] = d.value;
 }
 
-std::string result_text(ModemResult result, const ModemSettings& settings, unsigned rate_bps) {
-    if (settings.quiet) return "";
+void append_result(ByteQueue& out, ModemResult result, const ModemSettings& settings,
+                   unsigned rate_bps) {
+    if (settings.quiet) return;
     int code = int(result);
-    std::string text = result_words[size_t(result)].text;
-    if (result == ModemResult::connect && settings.x_level >= 1) {
-        text += ' ';
-        text += std::to_string(rate_bps);
+    const bool with_rate = result == ModemResult::connect && settings.x_level >= 1;
+    if (with_rate) {
         for (const auto& c : connect_codes) {
             if (c.rate_bps == rate_bps) code = c.code;
         }
     }
-    const char cr = char(settings.line_end());
-    const char lf = char(settings.line_feed());
-    std::string out;
+    const uint8_t cr = settings.line_end();
+    const uint8_t lf = settings.line_feed();
+    char digits[16];
     if (!settings.verbose) {
-        out = std::to_string(code);
-        out += cr;
-        return out;
+        const char* end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+        out.append(digits, size_t(end - digits));
+        out.push_back(cr);
+        return;
     }
-    out += cr;
-    out += lf;
-    out += text;
-    out += cr;
-    out += lf;
-    return out;
+    const std::string_view word = result_words[size_t(result)].text;
+    out.push_back(cr);
+    out.push_back(lf);
+    out.append(word.data(), word.size());
+    if (with_rate) {
+        out.push_back(' ');
+        const char* end = std::to_chars(digits, digits + sizeof digits, rate_bps).ptr;
+        out.append(digits, size_t(end - digits));
+    }
+    out.push_back(cr);
+    out.push_back(lf);
 }
 
-std::string information_text(std::string_view text, const ModemSettings& settings) {
-    const char cr = char(settings.line_end());
-    const char lf = char(settings.line_feed());
-    std::string out;
-    if (settings.verbose) out = {cr, lf};
-    out += text;
-    out += cr;
-    out += lf;
-    return out;
+void append_information(ByteQueue& out, std::string_view text, const ModemSettings& settings) {
+    const uint8_t cr = settings.line_end();
+    const uint8_t lf = settings.line_feed();
+    if (settings.verbose) {
+        out.push_back(cr);
+        out.push_back(lf);
+    }
+    out.append(text.data(), text.size());
+    out.push_back(cr);
+    out.push_back(lf);
 }
 
 std::optional<ModemResult> run_command_line(std::string_view line, ModemActions& modem) {

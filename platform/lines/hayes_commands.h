@@ -14,8 +14,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
+
+#include "platform/lines/byte_queue.h"
 
 namespace pc {
 
@@ -46,10 +47,12 @@ struct ModemSettings {
     int64_t guard_ns() const { return int64_t(s[12]) * 20'000'000; } // fiftieths of a second
 };
 
-// A result as the PC receives it; "" when results are off (Q1). rate_bps matters for CONNECT.
-std::string result_text(ModemResult result, const ModemSettings& settings, unsigned rate_bps);
-// An information line (ATI, ATSn?) in the form of the result mode.
-std::string information_text(std::string_view text, const ModemSettings& settings);
+// Appends a result as the PC receives it to out; nothing when results are off (Q1). rate_bps
+// matters for CONNECT.
+void append_result(ByteQueue& out, ModemResult result, const ModemSettings& settings,
+                   unsigned rate_bps);
+// Appends an information line (ATI, ATSn?) in the form of the result mode.
+void append_information(ByteQueue& out, std::string_view text, const ModemSettings& settings);
 
 // What the commands ask of the modem.
 class ModemActions {

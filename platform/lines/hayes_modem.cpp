@@ -1,12 +1,12 @@
 #include "platform/lines/hayes_modem.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace pc {
 
 namespace {
 
-constexpr size_t max_command_line = 80;
 constexpr uint8_t del = 127;
 
 // Commands are ASCII, whatever the program's locale.
@@ -79,8 +79,7 @@ class ModemCommands final : public ModemActions {
 };
 
 ModemCore::ModemCore(Clock clock) : clock_(std::move(clock)) {
-    // Room from the start for a command line, and for its echo and results.
-    line_.reserve(max_command_line);
+    // Room from the start for the echo of a command line and its results.
     to_pc_.reserve(512);
 }
 
@@ -178,11 +177,11 @@ void ModemCore::command_byte(uint8_t byte) {
     case LineState::got_a:
         if (upper(byte) == 'T') {
             line_state_ = LineState::body;
-            line_.clear();
+            line_length_ = 0;
             line_overflow_ = false;
         } else if (byte == '/') {
             line_state_ = LineState::idle;
-            run_line(last_line_);
+            run_line({last_line_.data(), last_line_length_});
         } else if (upper(byte) != 'A') {
             line_state_ = LineState::idle;
         }
@@ -194,13 +193,14 @@ void ModemCore::command_byte(uint8_t byte) {
                 give(ModemResult::error);
                 return;
             }
-            last_line_ = line_;
-            run_line(line_);
+            std::copy_n(line_.data(), line_length_, last_line_.data());
+            last_line_length_ = line_length_;
+            run_line({line_.data(), line_length_});
         } else if (byte == settings_.backspace() || byte == del) {
-            if (!line_.empty()) line_.pop_back();
+            if (line_length_ > 0) --line_length_;
         } else if (byte >= ' ') {
-            if (line_.size() < max_command_line)
-                line_ += char(byte);
+            if (line_length_ < max_command_line)
+                line_[line_length_++] = char(byte);
             else
                 line_overflow_ = true;
         }
@@ -208,21 +208,17 @@ void ModemCore::command_byte(uint8_t byte) {
     }
 }
 
-void ModemCore::run_line(const std::string& line) {
+void ModemCore::run_line(std::string_view line) {
     ModemCommands commands(*this);
     if (auto result = run_command_line(line, commands)) give(*result);
 }
 
 void ModemCore::give(ModemResult result) {
-    give_text(result_text(result, settings_, rate_bps_));
-}
-
-void ModemCore::give_text(const std::string& text) {
-    to_pc_.append(text.data(), text.size());
+    append_result(to_pc_, result, settings_, rate_bps_);
 }
 
 void ModemCore::information(std::string_view text) {
-    give_text(information_text(text, settings_));
+    append_information(to_pc_, text, settings_);
 }
 
 void ModemCore::reset() {

@@ -86,10 +86,9 @@ class ModemCore {
     void information(std::string_view text);
 
     void command_byte(uint8_t byte);
-    void run_line(const std::string& line);
+    void run_line(std::string_view line);
     void online_byte(uint8_t byte);
     void give(ModemResult result);
-    void give_text(const std::string& text);
     void end_call(bool say_no_carrier);
     void connect_now();
     void read_network();
@@ -109,9 +108,12 @@ class ModemCore {
     // The command line being typed.
     enum class LineState { idle, got_a, body };
     LineState line_state_ = LineState::idle;
-    std::string line_;
+    static constexpr size_t max_command_line = 80;
+    std::array<char, max_command_line> line_;
+    size_t line_length_ = 0;
     bool line_overflow_ = false;
-    std::string last_line_; // for A/
+    std::array<char, max_command_line> last_line_; // for A/
+    size_t last_line_length_ = 0;
 
     // What one read from TCP takes; a member, so a look at the line that finds nothing does
     // not set up a large frame.

@@ -1,6 +1,9 @@
 // The built-in modem in command mode: command lines and their answers in each result mode.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 #include "tests/platform/lines/modem_rig.h"
 
 using namespace serial_test;
@@ -84,6 +87,44 @@ TEST(HayesCommands, TooLongALineIsAnError) {
     EXPECT_EQ(rig.take(), "\r\nERROR\r\n");
     rig.type("AT\r");
     EXPECT_EQ(rig.take(), "\r\nOK\r\n");
+}
+
+// The address D hands the modem: the rest of the line, its blanks and semicolons left out.
+TEST(HayesCommands, DialTakesTheRestOfTheLineWithoutBlanks) {
+    struct Dialler : pc::ModemActions {
+        pc::ModemSettings modem_settings;
+        std::string dialled;
+        pc::ModemSettings& settings() override { return modem_settings; }
+        void reset() override {}
+        void hang_up() override {}
+        void dial(std::string_view address) override { dialled = address; }
+        void go_online() override {}
+        void answer() override {}
+        void information(std::string_view) override {}
+    };
+    struct Case {
+        const char* line;
+        const char* dialled; // nullptr: ERROR, nothing dialled
+    };
+    const Case cases[] = {
+        {"DT127.0.0.1:2323", "127.0.0.1:2323"},
+        {"E0 dp bbs.example", "bbs.example"},
+        {"D 10.0.0.1 : 23;", "10.0.0.1:23"},
+        {"D[::1]:23", "[::1]:23"},
+        {"DT ; ", nullptr},
+        {"D", nullptr},
+    };
+    for (const auto& c : cases) {
+        Dialler modem;
+        const auto result = pc::run_command_line(c.line, modem);
+        if (c.dialled) {
+            EXPECT_FALSE(result.has_value()) << c.line;
+            EXPECT_EQ(modem.dialled, c.dialled) << c.line;
+        } else {
+            EXPECT_EQ(result, pc::ModemResult::error) << c.line;
+            EXPECT_EQ(modem.dialled, "") << c.line;
+        }
+    }
 }
 
 TEST(HayesCommands, ModemStatusShowsNoCarrierInCommandMode) {
