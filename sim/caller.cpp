@@ -11,32 +11,26 @@ void Caller::restart(bool telnet) {
     telnet_ = TelnetServer(telnet);
     dialog_.restart();
     board_.restart();
-    wire_.clear();
     open();
 }
 
 void Caller::open() {
-    wire_ += telnet_.opening();
+    std::string& wire = dialog_.line_buffer();
+    wire += telnet_.opening();
+    const std::size_t said = wire.size();
     board_.welcome();
-    collect();
+    telnet_.encode_in_place(wire, said);
 }
 
+// The board says its text straight into the line's buffer, after the telnet answers before it;
+// only what it said is escaped.
 void Caller::receive(unsigned char byte) {
-    unsigned char data = 0;
-    if (telnet_.decode(byte, data, wire_)) dialog_.feed(data);
-    collect();
-}
-
-void Caller::collect() {
-    if (dialog_.output().empty()) return;
-    // Mostly nothing else waits to go and the text goes out as it is: then the text itself is the
-    // output, and the dialog goes on in the emptied buffer instead of the text being copied.
-    if (wire_.empty() && !telnet_.changes(dialog_.output())) {
-        dialog_.hand_over_output(wire_);
-        return;
-    }
-    telnet_.encode(dialog_.output(), wire_);
-    dialog_.clear_output();
+    std::string& wire = dialog_.line_buffer();
+    const int data = telnet_.decode(byte, wire);
+    if (data == TelnetServer::no_data) return;
+    const std::size_t said = wire.size();
+    dialog_.feed(static_cast<unsigned char>(data));
+    telnet_.encode_in_place(wire, said);
 }
 
 } // namespace sim

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace sim {
 
@@ -28,22 +27,21 @@ class Caller {
 
     void receive(unsigned char byte);
     // Bytes for the line, in order: negotiation answers and the board's text.
-    std::string take_output() { return std::exchange(wire_, {}); }
+    std::string take_output() { return dialog_.take_output(); }
     // The same bytes left in place, for a writer that sends them on the spot and then drops them.
-    std::string_view output() const { return wire_; }
-    void clear_output() { wire_.clear(); }
-    std::size_t pending_output() const { return wire_.size(); }
+    std::string_view output() const { return dialog_.output(); }
+    void clear_output() { dialog_.clear_output(); }
+    std::size_t pending_output() const { return dialog_.output().size(); }
     // Goodbye was said: close once the output has gone.
     bool hung_up() const { return dialog_.hung_up(); }
 
   private:
     void open();
-    void collect();
 
     TelnetServer telnet_;
+    // The dialog's output is the line's buffer: the telnet answers go into it too.
     Dialog dialog_;
     Board board_;
-    std::string wire_;
 };
 
 } // namespace sim

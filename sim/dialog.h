@@ -62,12 +62,9 @@ class Dialog {
     // buffer is kept for the next answer).
     std::string_view output() const { return output_; }
     void clear_output() { output_.clear(); }
-    // Hands the text over whole: `empty` (a buffer with nothing in it) gets the text, and the
-    // dialog goes on in `empty`'s storage.
-    void hand_over_output(std::string& empty) {
-        output_.swap(empty);
-        output_.clear();
-    }
+    // The output itself, for the layer beneath the dialog: a caller puts its telnet answers in it
+    // and escapes the text in place, so what goes out is one buffer, in order, never copied.
+    std::string& line_buffer() { return output_; }
 
     // Forgets the call: no question asked, nothing said, not hung up, as a Dialog made afresh;
     // the output's storage is kept for the next call.

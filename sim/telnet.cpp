@@ -58,13 +58,13 @@ void TelnetServer::on_verb(unsigned char verb, unsigned char option, std::string
     state.asked = false;
 }
 
-bool TelnetServer::decode(unsigned char byte, unsigned char& data, std::string& replies) {
+int TelnetServer::decode(unsigned char byte, std::string& replies) {
     if (telnet_) {
         switch (state_) {
         case State::Data:
             if (byte == telnet::iac) {
                 state_ = State::Iac;
-                return false;
+                return no_data;
             }
             break;
         case State::Iac:
@@ -76,22 +76,23 @@ bool TelnetServer::decode(unsigned char byte, unsigned char& data, std::string& 
             } else if (byte == telnet::sb) {
                 state_ = State::Sub;
             }
-            return false; // NOP, GA, AYT and the like mean nothing to the board
+            return no_data; // NOP, GA, AYT and the like mean nothing to the board
         case State::Verb:
             state_ = State::Data;
             on_verb(verb_, byte, replies);
-            return false;
+            return no_data;
         case State::Sub:
             if (byte == telnet::iac) state_ = State::SubIac;
-            return false;
-        case State::SubIac: state_ = byte == telnet::se ? State::Data : State::Sub; return false;
+            return no_data;
+        case State::SubIac:
+            state_ = byte == telnet::se ? State::Data : State::Sub;
+            return no_data;
         }
     }
     const bool was_after_cr = after_cr_;
     after_cr_ = byte == '\r';
-    if (was_after_cr && (byte == '\n' || byte == '\0')) return false;
-    data = byte == '\n' ? '\r' : byte;
-    return true;
+    if (was_after_cr && (byte == '\n' || byte == '\0')) return no_data;
+    return byte == '\n' ? '\r' : byte;
 }
 
 // A run of text at a time: the board's screens are long and hold an IAC seldom.
@@ -108,6 +109,16 @@ void TelnetServer::encode(std::string_view text, std::string& wire) const {
         if (found != std::string_view::npos) wire += iac;
         at = end;
     }
+}
+
+// The board's text seldom holds an IAC: mostly the text stays as it is, unread but for the search.
+void TelnetServer::encode_in_place(std::string& wire, std::size_t from) const {
+    if (!telnet_) return;
+    const std::size_t found = wire.find(static_cast<char>(telnet::iac), from);
+    if (found == std::string::npos) return;
+    const std::string rest = wire.substr(found);
+    wire.resize(found);
+    encode(rest, wire);
 }
 
 } // namespace sim

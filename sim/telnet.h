@@ -30,15 +30,16 @@ class TelnetServer {
 
     // The board's opening negotiation (empty with telnet off).
     std::string opening();
-    // Takes one byte from the client. A data byte, if it makes one, goes to `data` (returns
-    // true); answers to the client's requests are appended to `replies`.
-    bool decode(unsigned char byte, unsigned char& data, std::string& replies);
+    // What a byte from the client makes: a data byte (0 to 255), or none.
+    static constexpr int no_data = -1;
+    // Takes one byte from the client and returns the data byte it makes, if any; answers to the
+    // client's requests are appended to `replies`.
+    int decode(unsigned char byte, std::string& replies);
     // Appends `text` to `wire` as it must go out (IAC doubled with telnet on).
     void encode(std::string_view text, std::string& wire) const;
-    // Whether `text` goes out other than as it is: only with telnet on, and only with an IAC in it.
-    bool changes(std::string_view text) const {
-        return telnet_ && text.find(static_cast<char>(telnet::iac)) != std::string_view::npos;
-    }
+    // Makes the text that `wire` holds from `from` on go out as it must (IAC doubled with telnet
+    // on), in place: the board's text is said straight into the line's buffer.
+    void encode_in_place(std::string& wire, std::size_t from) const;
 
     bool local_enabled(unsigned char option) const { return local_[option].enabled; }
     bool remote_enabled(unsigned char option) const { return remote_[option].enabled; }

@@ -16,9 +16,8 @@ struct Decoded {
 Decoded decode(TelnetServer& server, const std::string& bytes) {
     Decoded out;
     for (const char ch : bytes) {
-        unsigned char data = 0;
-        if (server.decode(static_cast<unsigned char>(ch), data, out.replies))
-            out.data += static_cast<char>(data);
+        const int data = server.decode(static_cast<unsigned char>(ch), out.replies);
+        if (data != TelnetServer::no_data) out.data += static_cast<char>(data);
     }
     return out;
 }
@@ -108,4 +107,29 @@ TEST(Telnet, EncodeDoublesIacOnlyWithTelnet) {
                                wire);
     EXPECT_EQ(wire, "a\xff"
                     "b");
+}
+
+// The board's text is escaped where the caller said it into the line's buffer: the telnet
+// answers before it (their IACs are commands) stay as they are.
+TEST(Telnet, EncodeInPlaceEscapesOnlyTheTextFromItsStart) {
+    const std::string answer = cmd(wont, 24);
+    struct Case {
+        bool telnet;
+        std::string wire;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {true, answer + "plain", answer + "plain"},
+        {true, answer + "\xff", answer + "\xff\xff"},
+        {true, answer + "a\xff\xff"
+                        "b\xff",
+         answer + "a\xff\xff\xff\xff"
+                  "b\xff\xff"},
+        {false, answer + "a\xff", answer + "a\xff"},
+    };
+    for (const Case& c : cases) {
+        std::string wire = c.wire;
+        TelnetServer(c.telnet).encode_in_place(wire, answer.size());
+        EXPECT_EQ(wire, c.expected) << "telnet " << c.telnet << ": " << c.wire.substr(3);
+    }
 }
