@@ -84,9 +84,7 @@ int TelnetServer::decode(unsigned char byte, std::string& replies) {
         case State::Sub:
             if (byte == telnet::iac) state_ = State::SubIac;
             return no_data;
-        case State::SubIac:
-            state_ = byte == telnet::se ? State::Data : State::Sub;
-            return no_data;
+        case State::SubIac: state_ = byte == telnet::se ? State::Data : State::Sub; return no_data;
         }
     }
     const bool was_after_cr = after_cr_;

@@ -121,8 +121,9 @@ TEST(Telnet, EncodeInPlaceEscapesOnlyTheTextFromItsStart) {
     const Case cases[] = {
         {true, answer + "plain", answer + "plain"},
         {true, answer + "\xff", answer + "\xff\xff"},
-        {true, answer + "a\xff\xff"
-                        "b\xff",
+        {true,
+         answer + "a\xff\xff"
+                  "b\xff",
          answer + "a\xff\xff\xff\xff"
                   "b\xff\xff"},
         {false, answer + "a\xff", answer + "a\xff"},
