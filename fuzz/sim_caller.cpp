@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "fuzz/support/check.h"
+#include "fuzz/support/harness_code.h"
 #include "sim/caller.h"
 #include "sim/telnet.h"
 #include "sim/universe.h"
@@ -35,7 +36,7 @@ struct BoardStream {
     int negotiations = 0;
     size_t text_bytes = 0;
 
-    void read(std::string_view wire) {
+    HARNESS_CODE void read(std::string_view wire) {
         for (size_t at = 0; at < wire.size(); ++at) {
             if (state == State::data) {
                 // Text runs up to the next IAC.
@@ -66,7 +67,7 @@ struct BoardStream {
 
 // Every request the caller could have made: an IAC in data followed by a verb, a loose count
 // that is never less than the board's own.
-int requests_in(const uint8_t* bytes, size_t count) {
+HARNESS_CODE int requests_in(const uint8_t* bytes, size_t count) {
     int requests = 0;
     for (size_t i = 1; i < count; ++i)
         if (bytes[i - 1] == tn::iac && bytes[i] >= tn::will) ++requests;
@@ -75,14 +76,14 @@ int requests_in(const uint8_t* bytes, size_t count) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" HARNESS_CALLS int LLVMFuzzerInitialize(int*, char***) {
     universe = std::make_unique<sim::Universe>(sim::generate_universe(seed, sector_count));
     for (const bool telnet : {false, true})
         callers[telnet] = std::make_unique<sim::Caller>(*universe, seed, telnet);
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" HARNESS_CALLS int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const bool telnet = data[0] & 1;
     const uint8_t* typed = data + 1;

@@ -95,7 +95,7 @@ void Board::menu() {
 void Board::on_choice(char key) {
     switch (key) {
     case 'Z':
-        if (!game_) game_ = std::make_unique<Game>(io_, universe_, seed_, [this] { menu(); });
+        if (!game_) game_.emplace(io_, universe_, seed_, [this] { menu(); });
         game_->enter();
         return;
     case 'I': information(); return;

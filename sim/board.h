@@ -12,7 +12,7 @@
 #include "sim/universe.h"
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 
 namespace sim {
 
@@ -32,7 +32,7 @@ class Board {
     Dialog& io_;
     const Universe& universe_;
     std::uint64_t seed_;
-    std::unique_ptr<Game> game_;
+    std::optional<Game> game_; // kept in place: a call makes no game on the heap
 };
 
 } // namespace sim

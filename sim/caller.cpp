@@ -15,7 +15,7 @@ void Caller::restart(bool telnet) {
 }
 
 void Caller::open() {
-    std::string& wire = dialog_.line_buffer();
+    Text& wire = dialog_.line_buffer();
     wire += telnet_.opening();
     const std::size_t said = wire.size();
     board_.welcome();
@@ -25,7 +25,7 @@ void Caller::open() {
 // The board says its text straight into the line's buffer, after the telnet answers before it;
 // only what it said is escaped.
 void Caller::receive(unsigned char byte) {
-    std::string& wire = dialog_.line_buffer();
+    Text& wire = dialog_.line_buffer();
     const int data = telnet_.decode(byte, wire);
     if (data == TelnetServer::no_data) return;
     const std::size_t said = wire.size();

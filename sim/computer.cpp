@@ -87,7 +87,7 @@ void Game::scan_sector(std::optional<long> number) {
     }
     const Sector& sector = universe().sector(target);
     io_.line("Sector  : ", target, " in ", sector.region, ".");
-    io_.line([&](std::string& text) { append_port_line(text, port_in(target)); });
+    io_.line([&](Text& text) { append_port_line(text, port_in(target)); });
     io_.line();
     io_.line("Other Ships");
     if (sector.other_ship.empty()) {
@@ -103,7 +103,7 @@ void Game::scan_sector(std::optional<long> number) {
         io_.line("   None");
     }
     io_.line();
-    io_.line([&](std::string& text) { append_warps_line(text, universe(), target); });
+    io_.line([&](Text& text) { append_warps_line(text, universe(), target); });
     computer_prompt();
 }
 

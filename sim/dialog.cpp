@@ -1,19 +1,18 @@
 #include "sim/dialog.h"
 
-#include <cctype>
 #include <charconv>
 #include <utility>
 
 namespace sim {
 
-void append_number(std::string& text, long number) {
+void append_number(Text& text, long number) {
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, number);
     text.append(digits, static_cast<std::size_t>(written.ptr - digits));
 }
 
 void Dialog::restart() {
-    std::string kept = std::move(output_);
+    Text kept = std::move(output_);
     kept.clear();
     *this = Dialog();
     output_ = std::move(kept);
@@ -28,7 +27,8 @@ void Dialog::ask_key(std::string_view prompt, KeyHandler then, bool enter_is_def
 void Dialog::ask_number(std::string_view prompt, NumberHandler then, bool skip_leading_cr) {
     text(prompt);
     on_number_ = std::move(then);
-    digits_.clear();
+    digit_count_ = 0;
+    number_ = 0;
     skip_leading_cr_ = skip_leading_cr;
     waiting_ = Waiting::Number;
 }
@@ -52,7 +52,8 @@ void Dialog::feed(unsigned char byte) {
     case Waiting::KeyOrEnter: {
         const bool enter = byte == '\r' && waiting_ == Waiting::KeyOrEnter;
         if (!enter && (byte <= ' ' || byte >= 127)) return;
-        const char key = static_cast<char>(std::toupper(byte));
+        // Only printable ASCII gets here: upper-casing it needs no locale.
+        const char key = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
         if (!enter) output_ += key;
         line();
         waiting_ = Waiting::Nothing;
@@ -71,24 +72,26 @@ void Dialog::feed(unsigned char byte) {
 }
 
 void Dialog::feed_number(unsigned char byte) {
-    if (std::isdigit(byte)) {
-        if (digits_.size() < max_digits) {
-            digits_ += static_cast<char>(byte);
+    if (byte >= '0' && byte <= '9') {
+        if (digit_count_ < max_digits) {
+            ++digit_count_;
+            number_ = number_ * 10 + (byte - '0');
             output_ += static_cast<char>(byte);
         }
         return;
     }
-    if ((byte == '\b' || byte == 127) && !digits_.empty()) {
-        digits_.pop_back();
+    if ((byte == '\b' || byte == 127) && digit_count_ > 0) {
+        --digit_count_;
+        number_ /= 10;
         text("\b \b");
         return;
     }
-    if (digits_.empty() && (byte == ' ' || (byte == '\r' && skip_leading_cr_))) return;
+    if (digit_count_ == 0 && (byte == ' ' || (byte == '\r' && skip_leading_cr_))) return;
     if (byte != ' ' && byte != '\r') return;
     line();
     waiting_ = Waiting::Nothing;
     std::optional<long> number;
-    if (!digits_.empty()) number = std::stol(digits_);
+    if (digit_count_ > 0) number = number_;
     std::exchange(on_number_, nullptr)(number);
 }
 

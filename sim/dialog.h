@@ -18,6 +18,7 @@
 #pragma once
 
 #include "sim/continuation.h"
+#include "sim/text.h"
 
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@
 namespace sim {
 
 // A whole number in decimal, appended to text.
-void append_number(std::string& text, long number);
+void append_number(Text& text, long number);
 
 class Dialog {
   public:
@@ -47,8 +48,7 @@ class Dialog {
     template <typename... Parts>
     void line(const Parts&... parts) {
         (say(parts), ...);
-        output_ += '\r';
-        output_ += '\n';
+        output_.append("\r\n", 2);
     }
 
     void ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default = false);
@@ -57,14 +57,18 @@ class Dialog {
     void press_enter(Handler then);
 
     void feed(unsigned char byte);
-    std::string take_output() { return std::exchange(output_, {}); }
+    std::string take_output() {
+        std::string taken = output_.str();
+        output_.clear();
+        return taken;
+    }
     // The same text left in place, for a reader that copies it on and then drops it (the
     // buffer is kept for the next answer).
-    std::string_view output() const { return output_; }
+    std::string_view output() const { return output_.view(); }
     void clear_output() { output_.clear(); }
     // The output itself, for the layer beneath the dialog: a caller puts its telnet answers in it
     // and escapes the text in place, so what goes out is one buffer, in order, never copied.
-    std::string& line_buffer() { return output_; }
+    Text& line_buffer() { return output_; }
 
     // Forgets the call: no question asked, nothing said, not hung up, as a Dialog made afresh;
     // the output's storage is kept for the next call.
@@ -92,19 +96,21 @@ class Dialog {
             output_.append(part, std::extent_v<Part> - 1);
         } else if constexpr (std::is_integral_v<Part>) {
             append_number(output_, static_cast<long>(part));
-        } else if constexpr (std::is_invocable_v<const Part&, std::string&>) {
+        } else if constexpr (std::is_invocable_v<const Part&, Text&>) {
             part(output_);
         } else {
             output_ += std::string_view(part);
         }
     }
 
-    std::string output_;
+    Text output_;
     Waiting waiting_ = Waiting::Nothing;
     KeyHandler on_key_;
     NumberHandler on_number_;
     Handler on_continue_;
-    std::string digits_;
+    // The number typed so far: its digits, at most max_digits of them, and its value.
+    std::size_t digit_count_ = 0;
+    long number_ = 0;
     bool skip_leading_cr_ = false;
     bool hung_up_ = false;
 };

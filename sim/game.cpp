@@ -14,7 +14,7 @@ constexpr std::array<const char*, 3> class_trades{"Buy", "Sell", ""};
 
 // "(Buy Ore, Sell Org, Buy Equ)" for a trading port, "(Special)" for the special port, appended.
 // A trading port's summary is one of eight, by what it buys: each is made once.
-void append_trade_summary(std::string& text, const Port& port) {
+void append_trade_summary(Text& text, const Port& port) {
     if (port.port_class == 0) {
         text += "(Special)";
         return;
@@ -59,7 +59,7 @@ constexpr std::array<CommandHelp, 7> command_help{{
 } // namespace
 
 // The display lines are made often (every D, every move): each goes straight into the text.
-void append_port_line(std::string& text, const Port& port) {
+void append_port_line(Text& text, const Port& port) {
     if (port.port_class < 0) {
         text += "Port   None";
         return;
@@ -73,7 +73,7 @@ void append_port_line(std::string& text, const Port& port) {
 }
 
 // Put together in place and appended at once: at most six numbers and their commas.
-void append_warps_line(std::string& text, const Universe& universe, int number) {
+void append_warps_line(Text& text, const Universe& universe, int number) {
     static constexpr std::string_view lead = "Warps lead to ";
     char line[lead.size() + direction_count * 13];
     char* end = std::copy(lead.begin(), lead.end(), line);
@@ -92,9 +92,9 @@ void append_warps_line(std::string& text, const Universe& universe, int number) 
 }
 
 std::string port_line(const Port& port) {
-    std::string text;
+    Text text;
     append_port_line(text, port);
-    return text;
+    return text.str();
 }
 
 Game::Game(Dialog& dialog, const Universe& universe, std::uint64_t seed,
@@ -175,10 +175,10 @@ void Game::display_sector(int number) {
     const Sector& sector = universe().sector(number);
     io_.line();
     io_.line("Sector  : ", number, " in ", sector.region, ".");
-    io_.line([&](std::string& text) { append_port_line(text, port_in(number)); });
+    io_.line([&](Text& text) { append_port_line(text, port_in(number)); });
     if (!sector.other_ship.empty()) io_.line("Ships   : ", sector.other_ship);
     if (sector.fighters > 0) io_.line("Fighters: ", sector.fighters, " (defensive)");
-    io_.line([&](std::string& text) { append_warps_line(text, universe(), number); });
+    io_.line([&](Text& text) { append_warps_line(text, universe(), number); });
 }
 
 void Game::move_to(std::optional<long> number) {

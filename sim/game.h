@@ -105,11 +105,11 @@ class Game {
 };
 
 // "Warps lead to 2, 3, 4": a sector's warps in direction order, appended to `text`.
-void append_warps_line(std::string& text, const Universe& universe, int number);
+void append_warps_line(Text& text, const Universe& universe, int number);
 
 // The port line of a sector display and a scan, appended to `text`: "Port   : NAME, class N
 // (...)" or "Port   None".
-void append_port_line(std::string& text, const Port& port);
+void append_port_line(Text& text, const Port& port);
 std::string port_line(const Port& port);
 
 } // namespace sim

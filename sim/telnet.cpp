@@ -13,25 +13,25 @@ bool supported_remote(unsigned char option) {
 
 } // namespace
 
-void TelnetServer::send(std::string& replies, unsigned char verb, unsigned char option) {
-    replies += static_cast<char>(telnet::iac);
-    replies += static_cast<char>(verb);
-    replies += static_cast<char>(option);
+void TelnetServer::send(Text& replies, unsigned char verb, unsigned char option) {
+    const char command[] = {static_cast<char>(telnet::iac), static_cast<char>(verb),
+                            static_cast<char>(option)};
+    replies.append(command, sizeof command);
 }
 
 std::string TelnetServer::opening() {
-    std::string bytes;
-    if (!telnet_) return bytes;
+    Text bytes;
+    if (!telnet_) return {};
     send(bytes, telnet::will, telnet::echo);
     send(bytes, telnet::will, telnet::sga);
     send(bytes, telnet::do_, telnet::binary);
     send(bytes, telnet::will, telnet::binary);
     local_[telnet::echo].asked = local_[telnet::sga].asked = local_[telnet::binary].asked = true;
     remote_[telnet::binary].asked = true;
-    return bytes;
+    return bytes.str();
 }
 
-void TelnetServer::on_verb(unsigned char verb, unsigned char option, std::string& replies) {
+void TelnetServer::on_verb(unsigned char verb, unsigned char option, Text& replies) {
     const bool for_local = verb == telnet::do_ || verb == telnet::dont;
     const bool wanted = verb == telnet::do_ || verb == telnet::will;
     OptionState& state = for_local ? local_[option] : remote_[option];
@@ -58,7 +58,7 @@ void TelnetServer::on_verb(unsigned char verb, unsigned char option, std::string
     state.asked = false;
 }
 
-int TelnetServer::decode(unsigned char byte, std::string& replies) {
+int TelnetServer::decode(unsigned char byte, Text& replies) {
     if (telnet_) {
         switch (state_) {
         case State::Data:
@@ -94,7 +94,7 @@ int TelnetServer::decode(unsigned char byte, std::string& replies) {
 }
 
 // A run of text at a time: the board's screens are long and hold an IAC seldom.
-void TelnetServer::encode(std::string_view text, std::string& wire) const {
+void TelnetServer::encode(std::string_view text, Text& wire) const {
     const char iac = static_cast<char>(telnet::iac);
     if (!telnet_) {
         wire += text;
@@ -110,12 +110,12 @@ void TelnetServer::encode(std::string_view text, std::string& wire) const {
 }
 
 // The board's text seldom holds an IAC: mostly the text stays as it is, unread but for the search.
-void TelnetServer::encode_in_place(std::string& wire, std::size_t from) const {
+void TelnetServer::encode_in_place(Text& wire, std::size_t from) const {
     if (!telnet_) return;
-    const std::size_t found = wire.find(static_cast<char>(telnet::iac), from);
-    if (found == std::string::npos) return;
-    const std::string rest = wire.substr(found);
-    wire.resize(found);
+    const std::size_t found = wire.view().find(static_cast<char>(telnet::iac), from);
+    if (found == std::string_view::npos) return;
+    const std::string rest(wire.view().substr(found));
+    wire.truncate(found);
     encode(rest, wire);
 }
 

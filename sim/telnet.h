@@ -12,6 +12,8 @@
 // line-end rule applies and byte 255 is ordinary data.
 #pragma once
 
+#include "sim/text.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -34,12 +36,12 @@ class TelnetServer {
     static constexpr int no_data = -1;
     // Takes one byte from the client and returns the data byte it makes, if any; answers to the
     // client's requests are appended to `replies`.
-    int decode(unsigned char byte, std::string& replies);
+    int decode(unsigned char byte, Text& replies);
     // Appends `text` to `wire` as it must go out (IAC doubled with telnet on).
-    void encode(std::string_view text, std::string& wire) const;
+    void encode(std::string_view text, Text& wire) const;
     // Makes the text that `wire` holds from `from` on go out as it must (IAC doubled with telnet
     // on), in place: the board's text is said straight into the line's buffer.
-    void encode_in_place(std::string& wire, std::size_t from) const;
+    void encode_in_place(Text& wire, std::size_t from) const;
 
     bool local_enabled(unsigned char option) const { return local_[option].enabled; }
     bool remote_enabled(unsigned char option) const { return remote_[option].enabled; }
@@ -52,8 +54,8 @@ class TelnetServer {
     };
     enum class State { Data, Iac, Verb, Sub, SubIac };
 
-    void on_verb(unsigned char verb, unsigned char option, std::string& replies);
-    static void send(std::string& replies, unsigned char verb, unsigned char option);
+    void on_verb(unsigned char verb, unsigned char option, Text& replies);
+    static void send(Text& replies, unsigned char verb, unsigned char option);
 
     bool telnet_;
     State state_ = State::Data;

@@ -17,11 +17,11 @@ namespace {
 
 // Text padded with blanks after it to `width`, and a number with blanks before it (a column
 // of printf's %-Ns and %Nd: what is wider than the column is not cut).
-void append_left(std::string& text, std::string_view words, std::size_t width) {
+void append_left(Text& text, std::string_view words, std::size_t width) {
     text += words;
     if (words.size() < width) text.append(width - words.size(), ' ');
 }
-void append_right(std::string& text, int number, std::size_t width) {
+void append_right(Text& text, int number, std::size_t width) {
     char digits[16];
     const std::size_t length = static_cast<std::size_t>(
         std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
@@ -30,8 +30,7 @@ void append_right(std::string& text, int number, std::size_t width) {
 }
 
 // One row of the commerce report, in the columns of its header, appended to `text`.
-void append_commerce_row(std::string& text, const char* name, bool buying, int amount,
-                         int in_holds) {
+void append_commerce_row(Text& text, const char* name, bool buying, int amount, int in_holds) {
     text += ' ';
     append_left(text, name, 10);
     append_left(text, buying ? "Buying" : "Selling", 7);
@@ -78,7 +77,7 @@ void Game::start_trade() {
     io_.line();
     io_.line(" Items     Status   Trading  In holds");
     for (std::size_t c = 0; c < commodity_count; ++c) {
-        io_.line([&](std::string& text) {
+        io_.line([&](Text& text) {
             append_commerce_row(text, commodity_names[c], here.buying[c], here.amount[c],
                                 ship_.cargo[c]);
         });

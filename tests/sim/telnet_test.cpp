@@ -15,10 +15,12 @@ struct Decoded {
 
 Decoded decode(TelnetServer& server, const std::string& bytes) {
     Decoded out;
+    Text replies;
     for (const char ch : bytes) {
-        const int data = server.decode(static_cast<unsigned char>(ch), out.replies);
+        const int data = server.decode(static_cast<unsigned char>(ch), replies);
         if (data != TelnetServer::no_data) out.data += static_cast<char>(data);
     }
+    out.replies = replies.str();
     return out;
 }
 
@@ -95,18 +97,18 @@ TEST(Telnet, DataBytesLineEndsAndSubnegotiations) {
 }
 
 TEST(Telnet, EncodeDoublesIacOnlyWithTelnet) {
-    std::string wire;
+    Text wire;
     TelnetServer(true).encode("a\xff"
                               "b",
                               wire);
-    EXPECT_EQ(wire, "a\xff\xff"
-                    "b");
+    EXPECT_EQ(wire.view(), "a\xff\xff"
+                           "b");
     wire.clear();
     TelnetServer(false).encode("a\xff"
                                "b",
                                wire);
-    EXPECT_EQ(wire, "a\xff"
-                    "b");
+    EXPECT_EQ(wire.view(), "a\xff"
+                           "b");
 }
 
 // The board's text is escaped where the caller said it into the line's buffer: the telnet
@@ -129,8 +131,9 @@ TEST(Telnet, EncodeInPlaceEscapesOnlyTheTextFromItsStart) {
         {false, answer + "a\xff", answer + "a\xff"},
     };
     for (const Case& c : cases) {
-        std::string wire = c.wire;
+        Text wire;
+        wire.append(c.wire);
         TelnetServer(c.telnet).encode_in_place(wire, answer.size());
-        EXPECT_EQ(wire, c.expected) << "telnet " << c.telnet << ": " << c.wire.substr(3);
+        EXPECT_EQ(wire.view(), c.expected) << "telnet " << c.telnet << ": " << c.wire.substr(3);
     }
 }
