@@ -74,6 +74,19 @@ HARNESS_CODE int requests_in(const uint8_t* bytes, size_t count) {
     return requests;
 }
 
+// What the board sends is read in pieces of at most about this many bytes, as the server takes
+// it: the same stream, read at fewer places.
+constexpr size_t piece_bytes = 16 * 1024;
+
+// Reads and drops what the caller has to send; returns how many bytes that was.
+HARNESS_CALLS size_t take(sim::Caller& caller, BoardStream& board, bool telnet) {
+    const std::string_view wire = caller.output();
+    if (telnet) board.read(wire);
+    const size_t taken = wire.size();
+    caller.clear_output();
+    return taken;
+}
+
 } // namespace
 
 extern "C" HARNESS_CALLS int LLVMFuzzerInitialize(int*, char***) {
@@ -91,26 +104,27 @@ extern "C" HARNESS_CALLS int LLVMFuzzerTestOneInput(const uint8_t* data, size_t 
 
     sim::Caller& caller = *callers[telnet];
     BoardStream board;
-    board.read(caller.output());
-    caller.clear_output();
+    take(caller, board, telnet);
     const int opening = board.negotiations;
 
-    for (size_t i = 0; i < count; ++i) {
-        const bool gone = caller.hung_up();
-        const size_t text_before = board.text_bytes;
-        caller.receive(typed[i]);
-        // Read in place and dropped: the caller keeps its buffer for the next answer.
-        const std::string_view wire = caller.output();
-        if (!telnet) {
-            FUZZ_CHECK(!gone || wire.empty(), "nothing after goodbye");
-            caller.clear_output();
-            continue;
+    // Up to goodbye, and the byte that says it.
+    size_t at = 0;
+    while (at < count && !caller.hung_up()) {
+        caller.receive(typed[at++]);
+        if (caller.pending_output() >= piece_bytes) take(caller, board, telnet);
+    }
+    take(caller, board, telnet);
+    // After it, nothing (with telnet, nothing but answers to requests).
+    const size_t text_at_goodbye = board.text_bytes;
+    while (at < count) {
+        caller.receive(typed[at++]);
+        if (caller.pending_output() >= piece_bytes || at == count) {
+            const size_t sent = take(caller, board, telnet);
+            FUZZ_CHECK(telnet || sent == 0, "nothing after goodbye");
         }
-        board.read(wire);
-        caller.clear_output();
-        FUZZ_CHECK(!gone || board.text_bytes == text_before, "no text after goodbye");
     }
     if (telnet) {
+        FUZZ_CHECK(board.text_bytes == text_at_goodbye, "no text after goodbye");
         FUZZ_CHECK(board.state == BoardStream::State::data, "no command left unfinished");
         FUZZ_CHECK(board.negotiations - opening <= requests_in(typed, count),
                    "no more answers than requests");

@@ -30,7 +30,7 @@ void Caller::receive(unsigned char byte) {
     if (data == TelnetServer::no_data) return;
     const std::size_t said = wire.size();
     dialog_.feed(static_cast<unsigned char>(data));
-    telnet_.encode_in_place(wire, said);
+    if (wire.size() > said) telnet_.encode_in_place(wire, said);
 }
 
 } // namespace sim

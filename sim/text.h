@@ -1,13 +1,15 @@
 // The text a caller is sent, as it is put together: a buffer that only grows at its end.
 //
 // The board and the game say their screens a piece at a time (a literal, a number, a single
-// character, a line end), and every key a caller types says a few more, so an append is kept
-// small enough to be inlined where it is made: room is checked against the capacity, the bytes
-// are copied, the size moves on. Only growing the storage is a call. The storage is kept when
+// character, a line end), and every key a caller types says a few more, so the appends of a
+// single character and of a piece whose length is known where it is said are inlined: room is
+// checked against the capacity, the bytes are copied, the size moves on. Other pieces and
+// growing the storage are a call. The storage is kept when
 // the text is cleared, so a buffer that is drained and refilled allocates only while it grows.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -47,18 +49,20 @@ class Text {
     // Drops the text from `size` on (a size no larger than the text's).
     void truncate(std::size_t size) { size_ = size; }
 
-    void append(const char* bytes, std::size_t count) {
-        if (count == 0) return;
-        std::memcpy(room(count), bytes, count);
-        size_ += count;
+    // A piece whose length is known where it is said (a literal, a line end) is copied on the
+    // spot; any other goes through one call, so the copy's branches on the length are made once.
+    [[gnu::always_inline]] void append(const char* bytes, std::size_t count) {
+        if (__builtin_constant_p(count) && count <= 64) {
+            if (count == 0) return;
+            copy(room(count), bytes, count);
+            size_ += count;
+        } else {
+            append_run(bytes, count);
+        }
     }
     void append(std::string_view text) { append(text.data(), text.size()); }
-    void append(std::size_t count, char ch) {
-        if (count == 0) return;
-        std::memset(room(count), ch, count);
-        size_ += count;
-    }
-    Text& operator+=(char ch) {
+    void append(std::size_t count, char ch);
+    [[gnu::always_inline]] Text& operator+=(char ch) {
         *room(1) = ch;
         ++size_;
         return *this;
@@ -69,12 +73,56 @@ class Text {
     }
 
   private:
-    // Where `count` more bytes go, after the storage has grown to take them if it must.
-    char* room(std::size_t count) {
-        if (capacity_ - size_ < count) grow(count);
-        return bytes_.get() + size_;
+    // Where `count` more bytes go, after the storage has grown to take them if it must. A call,
+    // not inlined: the check is one branch for every append instead of one at each.
+    [[gnu::noinline]] char* room(std::size_t count);
+    [[gnu::noinline]] char* grow(std::size_t count);
+    void append_run(const char* bytes, std::size_t count);
+
+    // Most pieces are a few words long: they are copied in words of eight bytes (the short ones
+    // in halves), as many from the front as end at the back, overlapping in the middle, where a
+    // memcpy call would cost more than the copy (the sanitizers check every word). There is no
+    // loop: a piece whose length is known where it is said is a fixed number of moves.
+    template <typename Word>
+    [[gnu::always_inline]] static void copy_word(char* to, const char* from) {
+        using Unaligned [[gnu::aligned(1), gnu::may_alias]] = Word;
+        *reinterpret_cast<Unaligned*>(to) = *reinterpret_cast<const Unaligned*>(from);
     }
-    void grow(std::size_t count);
+    // `words` words from the front and as many ending at the back: any count from
+    // sizeof(Word) * words to 2 * sizeof(Word) * words.
+    template <typename Word, std::size_t words>
+    [[gnu::always_inline]] static void copy_ends(char* to, const char* from, std::size_t count) {
+        constexpr std::size_t size = sizeof(Word);
+        copy_word<Word>(to, from);
+        copy_word<Word>(to + count - size, from + count - size);
+        if constexpr (words >= 2) {
+            copy_word<Word>(to + size, from + size);
+            copy_word<Word>(to + count - 2 * size, from + count - 2 * size);
+        }
+        if constexpr (words >= 4) {
+            copy_word<Word>(to + 2 * size, from + 2 * size);
+            copy_word<Word>(to + 3 * size, from + 3 * size);
+            copy_word<Word>(to + count - 3 * size, from + count - 3 * size);
+            copy_word<Word>(to + count - 4 * size, from + count - 4 * size);
+        }
+    }
+    [[gnu::always_inline]] static void copy(char* to, const char* from, std::size_t count) {
+        if (count > 64) {
+            std::memcpy(to, from, count);
+        } else if (count > 32) {
+            copy_ends<std::uint64_t, 4>(to, from, count);
+        } else if (count > 16) {
+            copy_ends<std::uint64_t, 2>(to, from, count);
+        } else if (count >= 8) {
+            copy_ends<std::uint64_t, 1>(to, from, count);
+        } else if (count >= 4) {
+            copy_ends<std::uint32_t, 1>(to, from, count);
+        } else if (count >= 2) {
+            copy_ends<std::uint16_t, 1>(to, from, count);
+        } else {
+            *to = *from;
+        }
+    }
 
     std::unique_ptr<char[]> bytes_;
     std::size_t size_ = 0;
