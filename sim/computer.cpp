@@ -40,10 +40,10 @@ void Game::on_computer(char key) {
         command_prompt();
         return;
     case '?':
-        io_.line();
-        io_.line("<P> Port report for a sector");
-        io_.line("<S> Scan your own or a neighbouring sector");
-        io_.line("<X> Leave the computer");
+        io_.text("\r\n"
+                 "<P> Port report for a sector\r\n"
+                 "<S> Scan your own or a neighbouring sector\r\n"
+                 "<X> Leave the computer\r\n");
         computer_prompt();
         return;
     default:

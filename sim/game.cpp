@@ -114,22 +114,23 @@ Port& Game::port_to_change() {
     return own_ports_.emplace_back(ship_.sector, universe_.sector(ship_.sector).port).second;
 }
 
+// The title and the news are said at every entry, each as one piece.
 void Game::enter() {
-    io_.line();
-    io_.line("      .        *           .        +          .       *");
-    io_.line("   *       .        .   Z E N T A R I U M   .       .        *");
-    io_.line("      +          .        *          .          +        .");
-    io_.line();
-    io_.line("              Welcome to Zentarium");
-    io_.line();
-    io_.line("        A game of trade between the stars, one warp at a time.");
-    io_.line();
+    io_.text("\r\n"
+             "      .        *           .        +          .       *\r\n"
+             "   *       .        .   Z E N T A R I U M   .       .        *\r\n"
+             "      +          .        *          .          +        .\r\n"
+             "\r\n"
+             "              Welcome to Zentarium\r\n"
+             "\r\n"
+             "        A game of trade between the stars, one warp at a time.\r\n"
+             "\r\n");
     io_.press_any_key([this] {
-        io_.line();
-        io_.line("News from the frontier:");
-        io_.line("  Ore prices climb in the outer marches; organics are plentiful.");
-        io_.line("  Traders report the computer banks of older ships acting up.");
-        io_.line();
+        io_.text("\r\n"
+                 "News from the frontier:\r\n"
+                 "  Ore prices climb in the outer marches; organics are plentiful.\r\n"
+                 "  Traders report the computer banks of older ships acting up.\r\n"
+                 "\r\n");
         io_.line("You command a merchant ship with ", ship_holds, " cargo holds and ",
                  ship_.credits, " credits.");
         io_.line();

@@ -50,12 +50,13 @@ void Game::dock() {
         command_prompt();
         return;
     }
-    io_.line();
-    io_.line("Docking at ", port().name, ".");
-    io_.line();
-    io_.line("<T> Trade at this port");
-    io_.line("<Q> Quit, never mind");
-    io_.line();
+    // Asked again after any other key: its fixed lines go out as one piece.
+    io_.text("\r\nDocking at ", port().name,
+             ".\r\n"
+             "\r\n"
+             "<T> Trade at this port\r\n"
+             "<Q> Quit, never mind\r\n"
+             "\r\n");
     io_.ask_key(
         "Enter your choice [T] ? ",
         [this](char key) {
@@ -72,10 +73,10 @@ void Game::dock() {
 
 void Game::start_trade() {
     const Port& here = port();
-    io_.line();
-    io_.line("Commerce report for ", here.name, ":");
-    io_.line();
-    io_.line(" Items     Status   Trading  In holds");
+    io_.text("\r\nCommerce report for ", here.name,
+             ":\r\n"
+             "\r\n"
+             " Items     Status   Trading  In holds\r\n");
     for (std::size_t c = 0; c < commodity_count; ++c) {
         io_.line([&](Text& text) {
             append_commerce_row(text, commodity_names[c], here.buying[c], here.amount[c],
