@@ -5,6 +5,7 @@
 // the blank margin, and not the map window's cells while the map window is open.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -28,6 +29,7 @@ constexpr int margin_col = 1;
 constexpr int first_text_col = 2;
 constexpr int last_text_col = 77;
 constexpr int frame_col = 78;
+constexpr int longest_kept_run = 32;
 
 fuzz::QuietFrontEnd front;
 std::unique_ptr<pc::Machine> machine;
@@ -45,7 +47,8 @@ bool writable(int row, int col, bool map_open) {
 }
 
 // A run of cells in a row that the text must leave alone (as the start's screen holds them), or
-// the margin's cell, which must stay blank.
+// the margin's cell, which must stay blank. A run is at most 32 cells, 64 bytes, which the address
+// checks of one comparison pass with a few shadow loads (a longer one has its shadow scanned).
 struct Kept {
     int row;
     int from_col;
@@ -89,7 +92,8 @@ Start draw_start(bool map_open) {
                 start.kept.push_back({row, col, col, true});
             } else if (!writable(row, col, map_open)) {
                 Kept* last = start.kept.empty() ? nullptr : &start.kept.back();
-                if (last && !last->margin && last->row == row && last->to_col == col - 1)
+                if (last && !last->margin && last->row == row && last->to_col == col - 1 &&
+                    col - last->from_col < longest_kept_run)
                     last->to_col = col;
                 else
                     start.kept.push_back({row, col, col, false});
@@ -139,10 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         const std::span<const pc::TextVideo::Cell> was = start.screen.row_cells(0, k.row);
-        for (size_t col = size_t(k.from_col); col <= size_t(k.to_col); ++col) {
-            FUZZ_CHECK(now[col].ch == was[col].ch && now[col].attr == was[col].attr,
-                       "nothing outside the window's text changes");
-        }
+        const size_t from = size_t(k.from_col);
+        const size_t bytes = size_t(k.to_col - k.from_col + 1) * sizeof(pc::TextVideo::Cell);
+        FUZZ_CHECK(std::memcmp(&now[from], &was[from], bytes) == 0,
+                   "nothing outside the window's text changes");
     }
     return 0;
 }
