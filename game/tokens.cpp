@@ -74,13 +74,7 @@ int16_t token_value() {
 }
 
 int16_t read_map_line(int handle) {
-    int length = 0;
-    while (length < work_capacity && !pc::dos_at_end(handle)) {
-        int byte = pc::dos_read_byte(handle);
-        if (byte < 0) break;
-        work_line[length++] = char(byte);
-        if (byte == '\n') break;
-    }
+    const size_t length = pc::dos_read_line(handle, work_line, size_t(work_capacity));
     work_line[length] = '\0';
     scan_cursor = 0;
     return int16_t(length);

@@ -96,13 +96,15 @@ void check_read(int handle) {
 void read_tail(int handle) {
     map_tail.clear();
     pc::dos_set_text_mode(handle, false);
-    for (int byte; (byte = pc::dos_read_byte(handle)) >= 0;) {
-        if (map_tail.size() >= max_tail_bytes) {
+    char chunk[4096];
+    for (size_t n = sizeof chunk; n == sizeof chunk;) {
+        n = pc::dos_read_bytes(handle, chunk, sizeof chunk);
+        if (map_tail.size() + n > max_tail_bytes) {
             pc::dos_close(handle);
             fatal_error("%s holds more than %d bytes after its Ctrl-Z: not a map file",
                         settings.map_file_name, int(max_tail_bytes));
         }
-        map_tail.push_back(char(byte));
+        map_tail.append(chunk, n);
     }
     check_read(handle);
     if (map_tail.find_first_not_of(char(ctrl_z)) == std::string::npos) map_tail.clear();

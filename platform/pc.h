@@ -104,6 +104,12 @@ int dos_create_in_place(const char* name, bool text);
 int dos_read_byte(int handle);    // 0 to 255, -1 at end of file (or at a Ctrl-Z in text mode)
 bool dos_at_end(int handle);      // looks ahead: true when no byte is left (or the next is Ctrl-Z)
 bool dos_read_failed(int handle); // the last dos_read_byte ended on an error, not at the end
+// 3Fh: up to count bytes at once, as that many dos_read_byte calls read them, stopping at the
+// first -1 (dos_read_failed tells whether it was an error). Gives how many were read.
+size_t dos_read_bytes(int handle, void* bytes, size_t count);
+// A line of up to count bytes, its LF kept, as a reader that asks dos_at_end before every
+// dos_read_byte reads it: the end, or a Ctrl-Z in text mode, is looked at and not taken.
+size_t dos_read_line(int handle, char* bytes, size_t count);
 bool dos_write_byte(int handle, uint8_t byte); // false on a write error
 // 40h: count bytes at once, as that many dos_write_byte calls; false on a write error (what came
 // before it is written).

@@ -249,6 +249,33 @@ int DosFiles::read_byte(int handle) {
     return c;
 }
 
+size_t DosFiles::read(int handle, uint8_t* bytes, size_t count) {
+    size_t n = 0;
+    for (int c; n < count && (c = read_byte(handle)) >= 0;) bytes[n++] = uint8_t(c);
+    return n;
+}
+
+// at_end then read_byte for every byte, on the buffer itself: the look ahead that finds the end
+// (or a Ctrl-Z, or an error) takes nothing, and a CR LF is one LF.
+size_t DosFiles::read_line(int handle, uint8_t* bytes, size_t count) {
+    File* f = get(handle);
+    if (!f || !f->reading) return 0;
+    size_t n = 0;
+    while (n < count && !f->ended) {
+        int c = peek_raw(*f);
+        if (c < 0 || (f->text && c == ctrl_z)) break;
+        f->last_read_failed = false;
+        ++f->pos;
+        if (f->text && c == '\r' && peek_raw(*f) == '\n') {
+            ++f->pos;
+            c = '\n';
+        }
+        bytes[n++] = uint8_t(c);
+        if (c == '\n') break;
+    }
+    return n;
+}
+
 bool DosFiles::at_end(int handle) {
     File* f = get(handle);
     if (!f || !f->reading || f->ended) return true;
@@ -261,10 +288,10 @@ bool DosFiles::read_failed(int handle) const {
     return f && f->last_read_failed;
 }
 
-bool DosFiles::flush(File& f) {
+bool DosFiles::write_out(File& f, const uint8_t* bytes, size_t count) {
     size_t done = 0;
-    while (done < f.buffer.size() && !f.failed) {
-        const ssize_t n = host_files().write(f.fd, f.buffer.data() + done, f.buffer.size() - done);
+    while (done < count && !f.failed) {
+        const ssize_t n = host_files().write(f.fd, bytes + done, count - done);
         if (n > 0)
             done += size_t(n);
         else if (n < 0 && errno == EINTR)
@@ -272,6 +299,11 @@ bool DosFiles::flush(File& f) {
         else
             f.failed = true;
     }
+    return !f.failed;
+}
+
+bool DosFiles::flush(File& f) {
+    write_out(f, f.buffer.data(), f.buffer.size());
     f.buffer.clear();
     return !f.failed;
 }
@@ -287,8 +319,11 @@ bool DosFiles::write_byte(int handle, uint8_t byte) {
 }
 
 // Untranslated bytes into the buffer, flushed whenever it is full (an in-place file keeps them
-// all until close).
+// all until close). A block of a whole buffer or more that finds the buffer empty goes out as it
+// is, as the buffer's pieces would have, without being copied into it first.
 bool DosFiles::append(File& f, const uint8_t* bytes, size_t count) {
+    if (f.kind != Kind::in_place && f.buffer.empty() && count >= buffer_bytes)
+        return write_out(f, bytes, count);
     while (count > 0 && !f.failed) {
         size_t room = count;
         if (f.kind != Kind::in_place) room = std::min(count, buffer_bytes - f.buffer.size());

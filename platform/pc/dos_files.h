@@ -47,6 +47,12 @@ class DosFiles {
     int read_byte(int handle);
     bool at_end(int handle);
     bool read_failed(int handle) const;
+    // Up to count bytes as that many read_byte calls would read them, stopping at the first -1
+    // (the end, a Ctrl-Z in text mode, an error: read_failed tells which). Gives how many.
+    size_t read(int handle, uint8_t* bytes, size_t count);
+    // A line as a reader that looks with at_end before every read_byte reads it: up to count
+    // bytes, the LF that ends it kept, stopping before the end or a Ctrl-Z in text mode.
+    size_t read_line(int handle, uint8_t* bytes, size_t count);
     bool write_byte(int handle, uint8_t byte);
     // count bytes as that many write_byte calls would write them, stopping at the first error.
     bool write(int handle, const uint8_t* bytes, size_t count);
@@ -98,6 +104,7 @@ class DosFiles {
     const File* get(int handle) const;
     int peek_raw(File& f);
     bool fill(File& f);
+    bool write_out(File& f, const uint8_t* bytes, size_t count);
     bool flush(File& f);
     bool append(File& f, const uint8_t* bytes, size_t count);
     void discard(File& f);

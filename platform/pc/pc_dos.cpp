@@ -59,6 +59,18 @@ int dos_read_byte(int handle) {
     return m.files().read_byte(handle);
 }
 
+size_t dos_read_bytes(int handle, void* bytes, size_t count) {
+    Machine& m = begin_request();
+    m.note_activity();
+    return bytes ? m.files().read(handle, static_cast<uint8_t*>(bytes), count) : 0;
+}
+
+size_t dos_read_line(int handle, char* bytes, size_t count) {
+    Machine& m = begin_request();
+    m.note_activity();
+    return bytes ? m.files().read_line(handle, reinterpret_cast<uint8_t*>(bytes), count) : 0;
+}
+
 bool dos_at_end(int handle) {
     Machine& m = begin_request();
     m.note_activity();

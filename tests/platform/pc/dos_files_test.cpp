@@ -137,6 +137,67 @@ TEST(DosFiles, BlocksAreWrittenAsTheirBytesOneByOne) {
     }
 }
 
+// A block read and a line read take what the bytes one by one would (dos_read_byte, and for a line
+// dos_at_end before each), also where a CR LF or a Ctrl-Z meets the end of the 4 KiB buffer, and
+// leave the handle where those would: a text reader stopped at a Ctrl-Z reads on from it in binary.
+TEST(DosFiles, BlocksAndLinesAreReadAsTheirBytesOneByOne) {
+    std::string long_lines;
+    for (int i = 0; long_lines.size() < 9000; ++i)
+        long_lines += std::string(size_t(i % 300), 'y') + "\r\n";
+    const std::string files[] = {
+        "one\r\ntwo\nthree\r\r\nlast",
+        std::string(4095, 'x') + "\r\nafter the buffer's end\r",
+        std::string(4096, 'x') + "\x1a" + "tail\r\n\x1a",
+        "\x1a" + std::string("at once"),
+        "",
+        long_lines,
+    };
+    for (const std::string& file : files) {
+        for (const char* mode : {"r", "rb"}) {
+            SCOPED_TRACE(std::string(mode) + ", a file of " + std::to_string(file.size()));
+            Headless h;
+            h.write_file("zn.map", file);
+            h.run([&] {
+                std::string expected, expected_rest;
+                int f = pc::dos_open("zn.map", mode);
+                while (!pc::dos_at_end(f)) expected.push_back(char(pc::dos_read_byte(f)));
+                pc::dos_set_text_mode(f, false);
+                for (int c; (c = pc::dos_read_byte(f)) >= 0;) expected_rest.push_back(char(c));
+                pc::dos_close(f);
+
+                for (const size_t capacity : {size_t(1), size_t(3), size_t(199), size_t(5000)}) {
+                    SCOPED_TRACE("lines of up to " + std::to_string(capacity));
+                    f = pc::dos_open("zn.map", mode);
+                    std::string lines;
+                    char line[5000];
+                    for (size_t n; (n = pc::dos_read_line(f, line, capacity)) > 0;) {
+                        EXPECT_TRUE(n == capacity || line[n - 1] == '\n' || pc::dos_at_end(f));
+                        EXPECT_EQ(std::count(line, line + n, '\n'), line[n - 1] == '\n' ? 1 : 0)
+                            << "an LF ends a line";
+                        lines.append(line, n);
+                    }
+                    EXPECT_EQ(lines, expected);
+                    EXPECT_FALSE(pc::dos_read_failed(f));
+                    pc::dos_set_text_mode(f, false);
+                    std::string rest;
+                    for (size_t n; (n = pc::dos_read_bytes(f, line, capacity)) > 0;)
+                        rest.append(line, n);
+                    EXPECT_EQ(rest, expected_rest);
+                    pc::dos_close(f);
+                }
+                f = pc::dos_open("zn.map", mode);
+                char block[7];
+                std::string blocks;
+                for (size_t n; (n = pc::dos_read_bytes(f, block, sizeof block)) > 0;)
+                    blocks.append(block, n);
+                EXPECT_EQ(blocks, expected);
+                EXPECT_EQ(pc::dos_read_line(f, block, sizeof block), 0u);
+                pc::dos_close(f);
+            });
+        }
+    }
+}
+
 // A block that meets a write error stops there and says so; the handle writes nothing more.
 TEST(DosFiles, ABlockStopsAtAWriteError) {
     Headless h;
