@@ -27,13 +27,17 @@ std::string child_of(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::string inside(const std::string& folder) {
-    return folder == "/" ? "/" : folder + "/";
+// How long folder's name is with the '/' that its names inside go on from.
+size_t inside_size(std::string_view folder) {
+    return folder == "/" ? 1 : folder.size() + 1;
 }
 
-// name lies somewhere beneath the folder whose name with its '/' is beneath.
-bool is_beneath(const std::string& name, const std::string& beneath) {
-    return name.size() > beneath.size() && name.compare(0, beneath.size(), beneath) == 0;
+// name lies somewhere beneath folder (both canonical), without a name made for the folder's
+// inside: the store's walks ask this of every name it holds.
+bool is_beneath(std::string_view name, std::string_view folder) {
+    const size_t inside = inside_size(folder);
+    return name.size() > inside && name.compare(0, folder.size(), folder) == 0 &&
+           name[inside - 1] == '/';
 }
 
 bool reads(int flags) {
@@ -78,12 +82,27 @@ MemoryFiles::MemoryFiles(const std::vector<std::string>& folders, const std::str
 MemoryFiles::~MemoryFiles() = default;
 
 std::shared_ptr<MemoryFiles::Node> MemoryFiles::new_node(bool folder, mode_t mode) {
-    auto node = std::make_shared<Node>();
+    std::shared_ptr<Node> node;
+    if (spare_nodes_.empty()) {
+        node = std::make_shared<Node>();
+    } else {
+        node = std::move(spare_nodes_.back());
+        spare_nodes_.pop_back();
+        node->bytes.clear();
+        node->locked_by = -1;
+    }
     node->folder = folder;
     node->mode = mode & 07777;
     node->id = next_id_++;
     node->written_s = int64_t(std::time(nullptr));
     return node;
+}
+
+void MemoryFiles::retire(std::shared_ptr<Node>& node) {
+    if (node.use_count() == 1 && node->bytes.capacity() <= max_spare_bytes &&
+        spare_nodes_.size() < max_spare_nodes)
+        spare_nodes_.push_back(std::move(node));
+    node.reset();
 }
 
 int MemoryFiles::fail(int error) const {
@@ -147,9 +166,8 @@ MemoryFiles::Node* MemoryFiles::find(const std::string& canonical) const {
 }
 
 bool MemoryFiles::has_names_in(const std::string& folder) const {
-    const std::string beneath = inside(folder);
     for (const auto& [name, node] : names_) {
-        if (is_beneath(name, beneath)) return true;
+        if (is_beneath(name, folder)) return true;
     }
     return false;
 }
@@ -217,6 +235,7 @@ int MemoryFiles::close(int fd) {
     Open* o = get(fd);
     if (!o) return fail(EBADF);
     if (o->node->locked_by == fd) o->node->locked_by = -1;
+    retire(o->node);
     *o = Open{};
     return 0;
 }
@@ -329,15 +348,15 @@ int MemoryFiles::unlink(const std::string& path) {
     if (it == names_.end()) return fail(ENOENT);
     if (it->second->folder) return fail(EISDIR);
     if (p.must_be_folder) return fail(ENOTDIR);
+    retire(it->second);
     names_.erase(it);
     return 0;
 }
 
 void MemoryFiles::move_names(const std::string& from, const std::string& to) {
     std::vector<std::pair<std::string, std::shared_ptr<Node>>> moved;
-    const std::string beneath = inside(from);
     for (auto it = names_.begin(); it != names_.end();) {
-        if (it->first != from && !is_beneath(it->first, beneath)) {
+        if (it->first != from && !is_beneath(it->first, from)) {
             ++it;
             continue;
         }
@@ -357,7 +376,7 @@ int MemoryFiles::rename(const std::string& from, const std::string& to) {
     if (!source) return fail(ENOENT);
     const Node* target = find(pt.path);
     if (source->folder) {
-        if (pt.path.compare(0, inside(pf.path).size(), inside(pf.path)) == 0) return fail(EINVAL);
+        if (is_beneath(pt.path, pf.path)) return fail(EINVAL);
         if (target && !target->folder) return fail(ENOTDIR);
         if (target && target != source && has_names_in(pt.path)) return fail(ENOTEMPTY);
     } else {
@@ -365,8 +384,18 @@ int MemoryFiles::rename(const std::string& from, const std::string& to) {
         if (target && target->folder) return fail(EISDIR);
     }
     if (target == source) return 0; // the same file under both names, or the same name
-    names_.erase(pt.path);
-    move_names(pf.path, pt.path);
+    if (const auto replaced = names_.find(pt.path); replaced != names_.end()) {
+        retire(replaced->second);
+        names_.erase(replaced);
+    }
+    if (source->folder) {
+        move_names(pf.path, pt.path);
+    } else {
+        // A file has no names beneath it: its entry changes its name, nothing is made anew.
+        auto entry = names_.extract(pf.path);
+        entry.key() = pt.path;
+        names_.insert(std::move(entry));
+    }
     return 0;
 }
 
@@ -435,10 +464,10 @@ bool MemoryFiles::list(const std::string& folder, std::vector<std::string>& name
     if (!node->folder) return fail_listing(ENOTDIR);
     names.emplace_back(".");
     names.emplace_back("..");
-    const std::string beneath = inside(p.path);
+    const size_t inside = inside_size(p.path);
     for (const auto& [name, entry] : names_) {
-        if (is_beneath(name, beneath) && name.find('/', beneath.size()) == std::string::npos)
-            names.push_back(name.substr(beneath.size()));
+        if (is_beneath(name, p.path) && name.find('/', inside) == std::string::npos)
+            names.push_back(name.substr(inside));
     }
     return true;
 }
@@ -466,12 +495,13 @@ mode_t MemoryFiles::new_file_mode() {
 void MemoryFiles::empty(const std::string& folder) {
     const Place& p = place(folder);
     if (p.error) return;
-    const std::string beneath = inside(p.path);
     for (auto it = names_.begin(); it != names_.end();) {
-        if (is_beneath(it->first, beneath))
+        if (is_beneath(it->first, p.path)) {
+            retire(it->second);
             it = names_.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 

@@ -96,6 +96,8 @@ class MemoryFiles final : public HostFiles {
     Node* find(const std::string& canonical) const;
     bool has_names_in(const std::string& folder) const;
     std::shared_ptr<Node> new_node(bool folder, mode_t mode);
+    // Lets go of node; a file nobody else holds keeps its room for the next new_node.
+    void retire(std::shared_ptr<Node>& node);
     Open* get(int fd);
     int fail(int error) const;
     bool fail_listing(int error) const;
@@ -104,6 +106,11 @@ class MemoryFiles final : public HostFiles {
     // Moves what from names and, for a folder, everything beneath it to to.
     void move_names(const std::string& from, const std::string& to);
 
+    // Files gone from every name and every open file, with their bytes' room: a harness makes
+    // and drops the same few files for every input, each a node and a few growing buffers.
+    static constexpr size_t max_spare_nodes = 16;
+    static constexpr size_t max_spare_bytes = 64 * 1024;
+    std::vector<std::shared_ptr<Node>> spare_nodes_;
     Names names_;
     mutable Place first_;
     mutable Place second_;

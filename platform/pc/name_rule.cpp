@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/pc/host_files.h"
 
@@ -11,48 +12,50 @@ namespace pc {
 
 namespace {
 
-bool exists(const std::string& path) {
+// Whether folder + name exists; probe is the room the name is put together in.
+bool exists(const std::string& folder, std::string_view name, std::string& probe) {
+    probe.assign(folder).append(name);
     struct stat st;
-    return host_files().lstat(path, st) == 0;
+    return host_files().lstat(probe, st) == 0;
 }
 
 // The one entry of dir matching name without regard to case, or name itself.
-std::string match_in(const std::string& dir, const std::string& name) {
+std::string match_in(const std::string& dir, std::string_view name) {
     std::vector<std::string> entries;
-    if (!host_files().list(dir.empty() ? "." : dir, entries)) return name;
+    if (!host_files().list(dir.empty() ? "." : dir, entries)) return std::string(name);
+    const std::string wanted(name);
     std::string found;
     int matches = 0;
     for (const std::string& entry : entries) {
-        if (strcasecmp(entry.c_str(), name.c_str()) == 0) {
+        if (strcasecmp(entry.c_str(), wanted.c_str()) == 0) {
             found = entry;
             ++matches;
         }
     }
-    return matches == 1 ? found : name;
+    return matches == 1 ? found : wanted;
 }
 
 // The name rule itself: component by component, exact match first, else the one case match.
 std::string resolved(const std::string& path) {
     std::string out = !path.empty() && path[0] == '/' ? "/" : "";
+    std::string probe;
     bool missing = false; // once a component does not exist, the rest cannot be looked up
-    size_t pos = 0;
-    while (pos <= path.size()) {
-        const size_t slash = path.find('/', pos);
-        const size_t end = slash == std::string::npos ? path.size() : slash;
-        const std::string name = path.substr(pos, end - pos);
+    const std::string_view whole = path;
+    for (size_t pos = 0; pos <= whole.size();) {
+        const size_t slash = whole.find('/', pos);
+        const size_t end = slash == std::string_view::npos ? whole.size() : slash;
+        const std::string_view name = whole.substr(pos, end - pos);
         pos = end + 1;
         if (name.empty()) continue;
-        std::string comp = name;
-        if (!missing && name != "." && name != "..") {
-            const std::string base = out.empty() ? "." : out;
-            // An entry of exactly that name exists, and is looked up once; else another may match.
-            if (!exists(out + name)) {
-                comp = match_in(base, name);
-                missing = comp == name || !exists(out + comp);
-            }
+        // An entry of exactly that name exists, and is looked up once; else another may match.
+        if (missing || name == "." || name == ".." || exists(out, name, probe)) {
+            out += name;
+        } else {
+            const std::string comp = match_in(out.empty() ? "." : out, name);
+            missing = comp == name || !exists(out, comp, probe);
+            out += comp;
         }
-        out += comp;
-        if (slash != std::string::npos) out += '/';
+        if (slash != std::string_view::npos) out += '/';
     }
     return out;
 }
@@ -62,25 +65,26 @@ std::string resolved(const std::string& path) {
 std::vector<std::string>& allowed_folders = *new std::vector<std::string>;
 
 // path with "." and empty components dropped and each ".." taking the one before it; false when a
-// relative path climbs above where it starts.
+// relative path climbs above where it starts. Each part kept ends in '/'.
 bool normalised(const std::string& path, std::string& out) {
-    std::vector<std::string> parts;
     const bool absolute = !path.empty() && path[0] == '/';
-    for (size_t pos = 0; pos <= path.size();) {
-        const size_t slash = std::min(path.find('/', pos), path.size());
-        const std::string part = path.substr(pos, slash - pos);
+    out = absolute ? "/" : "";
+    const size_t root = out.size();
+    const std::string_view whole = path;
+    for (size_t pos = 0; pos <= whole.size();) {
+        const size_t slash = std::min(whole.find('/', pos), whole.size());
+        const std::string_view part = whole.substr(pos, slash - pos);
         pos = slash + 1;
         if (part.empty() || part == ".") continue;
         if (part != "..") {
-            parts.push_back(part);
-        } else if (!parts.empty()) {
-            parts.pop_back();
+            out.append(part).push_back('/');
+        } else if (out.size() > root) {
+            const size_t before = out.rfind('/', out.size() - 2); // npos: the first part goes
+            out.resize(before == std::string::npos ? root : std::max(before + 1, root));
         } else if (!absolute) {
             return false;
         }
     }
-    out = absolute ? "/" : "";
-    for (const std::string& part : parts) out += part + "/";
     return true;
 }
 

@@ -294,6 +294,28 @@ const HostCase host_cases[] = {
          if (fd >= 0) fs.close(fd);
          t.note("new files", long(fs.new_file_mode()));
      }},
+    {"files made after others went are new: empty, unlocked, with their own bits",
+     [](HostFiles& fs, const std::string&, Transcript& t) {
+         put(fs, "old", "the old file's bytes", 0400);
+         put(fs, "over", "replaced", 0600);
+         int fd = fs.open("over", O_RDONLY, 0);
+         t.note("lock", fs.lock(fd));
+         fs.close(fd);
+         t.note("rename over", fs.rename("old", "over"));
+         t.note("unlink", fs.unlink("over"));
+         for (const char* name : {"a", "b"}) {
+             fd = fs.open(name, O_RDWR | O_CREAT | O_EXCL, 0640);
+             t.fd("create", fd);
+             struct stat st {};
+             fs.fstat(fd, st);
+             t.note("size", long(st.st_size));
+             t.note("mode", long(st.st_mode & 0777));
+             t.note("lock", fs.lock(fd));
+             t.line("\"" + read_at(fs, fd) + "\"");
+             t.note("write", fs.write(fd, name, 1));
+             fs.close(fd);
+         }
+     }},
 };
 
 void PrintTo(const HostCase& c, std::ostream* out) {

@@ -83,6 +83,8 @@ TEST(NameRule, NamesKeptWithinTheFolders) {
         {"../" + dir.substr(dir.rfind('/') + 1) + "/NEW.MAP", false}, // out and back: judged out
         {"../x", false},
         {"maps/../../x", false},
+        {"maps/a/b/../../NEW.MAP", true},
+        {dir + "/maps/../../x", false},
         {beside + "/OUT.MAP", false},
         {dir + "/../x", false},
         {"/ZM", false},
