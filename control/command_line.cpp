@@ -129,9 +129,10 @@ struct SpeedArgument {
 [[noreturn]] void usage(const SpeedArgument& speed) {
     for (const char* line : usage_lines) stdout_puts(line);
     if (speed.text && !speed.number.digits) {
-        const std::string line = "navigor: " + shown_name(speed.text) + " is not a word navigor " +
-                                 "knows; NONE, NOINT, AUTOMAP, BARGAIN, INITMAP and LINE: are " +
-                                 "described in man navigor\n";
+        std::string line = "navigor: ";
+        line += shown_name(speed.text);
+        line += " is not a word navigor knows; NONE, NOINT, AUTOMAP, BARGAIN, INITMAP and LINE: "
+                "are described in man navigor\n";
         stderr_puts(line.c_str());
     }
     pc::dos_exit(usage_exit_status);
@@ -150,15 +151,21 @@ void upper_case_and_refuse_commas(int argc, char** argv) {
 }
 
 // Acts on argv[i]; returns the index of the last argument it used.
+// Only a keyword with the argument's first letter is compared whole: most arguments (a speed, a
+// name, a number) share it with none.
+bool is_keyword(const char* argument, const char* keyword) {
+    return argument[0] == keyword[0] && strcmp(argument, keyword) == 0;
+}
+
 int take_argument(int argc, char** argv, int i, SpeedArgument& speed) {
     for (const FlagKeyword& keyword : flag_keywords) {
-        if (strcmp(argv[i], keyword.text) == 0) {
+        if (is_keyword(argv[i], keyword.text)) {
             keyword.act();
             return i;
         }
     }
     for (const ValueKeyword& keyword : value_keywords) {
-        if (strcmp(argv[i], keyword.text) == 0) {
+        if (is_keyword(argv[i], keyword.text)) {
             if (i + 1 >= argc) fatal_error("%s", keyword.missing);
             keyword.take(argv[i + 1]);
             return i + 1;

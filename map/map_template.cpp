@@ -62,16 +62,17 @@ void template_line(int row, char (&text)[template_width]) {
     if (row == sector_1_row) text[sector_1_col] = '1';
 }
 
-// The template's text, LF line ends, made the first time it is asked for.
+// The template as it lies on disk, CR LF line ends, made the first time it is asked for: written
+// in binary, it needs no translation on the way.
 const std::string& template_text() {
     static const std::string text = [] {
         std::string all;
-        all.reserve(template_rows * (template_width + 1));
+        all.reserve(template_rows * (template_width + 2));
         for (int row = 0; row < template_rows; ++row) {
             char line[template_width];
             template_line(row, line);
             all.append(line, sizeof line);
-            all.push_back('\n');
+            all += "\r\n";
         }
         return all;
     }();
@@ -81,7 +82,7 @@ const std::string& template_text() {
 } // namespace
 
 void create_map_template() {
-    int handle = pc::dos_create_replacing(settings.map_file_name, true);
+    int handle = pc::dos_create_replacing(settings.map_file_name, false);
     if (handle < 0) fatal_error("Could not write %s)", settings.map_file_name);
     const std::string& text = template_text();
     bool written = pc::dos_write_bytes(handle, text.data(), text.size());
