@@ -98,6 +98,26 @@ std::shared_ptr<MemoryFiles::Node> MemoryFiles::new_node(bool folder, mode_t mod
     return node;
 }
 
+void MemoryFiles::add_name(const std::string& name, std::shared_ptr<Node> node) {
+    if (spare_names_.empty()) {
+        names_.emplace(name, std::move(node));
+        return;
+    }
+    Names::node_type entry = std::move(spare_names_.back());
+    spare_names_.pop_back();
+    entry.key() = name;
+    entry.mapped() = std::move(node);
+    names_.insert(std::move(entry));
+}
+
+MemoryFiles::Names::iterator MemoryFiles::drop_name(Names::iterator it) {
+    const auto next = std::next(it);
+    Names::node_type entry = names_.extract(it);
+    retire(entry.mapped());
+    if (spare_names_.size() < max_spare_nodes) spare_names_.push_back(std::move(entry));
+    return next;
+}
+
 void MemoryFiles::retire(std::shared_ptr<Node>& node) {
     if (node.use_count() == 1 && node->bytes.capacity() <= max_spare_bytes &&
         spare_nodes_.size() < max_spare_nodes)
@@ -222,7 +242,7 @@ int MemoryFiles::open(const std::string& path, int flags, mode_t mode) {
         if (!(flags & O_CREAT)) return fail(ENOENT);
         if (p.must_be_folder) return fail(EISDIR);
         node = new_node(false, mode & ~umask_);
-        names_.emplace(p.path, node);
+        add_name(p.path, node);
     }
     size_t i = 0;
     while (i < open_.size() && open_[i].in_use) ++i;
@@ -348,8 +368,7 @@ int MemoryFiles::unlink(const std::string& path) {
     if (it == names_.end()) return fail(ENOENT);
     if (it->second->folder) return fail(EISDIR);
     if (p.must_be_folder) return fail(ENOTDIR);
-    retire(it->second);
-    names_.erase(it);
+    drop_name(it);
     return 0;
 }
 
@@ -384,10 +403,7 @@ int MemoryFiles::rename(const std::string& from, const std::string& to) {
         if (target && target->folder) return fail(EISDIR);
     }
     if (target == source) return 0; // the same file under both names, or the same name
-    if (const auto replaced = names_.find(pt.path); replaced != names_.end()) {
-        retire(replaced->second);
-        names_.erase(replaced);
-    }
+    if (const auto replaced = names_.find(pt.path); replaced != names_.end()) drop_name(replaced);
     if (source->folder) {
         move_names(pf.path, pt.path);
     } else {
@@ -421,7 +437,7 @@ int MemoryFiles::link(const std::string& from, const std::string& to) {
     if (find(pt.path)) return fail(EEXIST);
     if (source->second->folder) return fail(EPERM);
     if (pf.must_be_folder || pt.must_be_folder) return fail(ENOTDIR);
-    names_.emplace(pt.path, source->second);
+    add_name(pt.path, source->second);
     return 0;
 }
 
@@ -433,7 +449,7 @@ int MemoryFiles::link_open_file(int fd, const std::string& path) {
     if (find(p.path)) return fail(EEXIST);
     if (o->node->folder) return fail(EPERM);
     if (p.must_be_folder) return fail(ENOTDIR);
-    names_.emplace(p.path, o->node);
+    add_name(p.path, o->node);
     return 0;
 }
 
@@ -496,12 +512,10 @@ void MemoryFiles::empty(const std::string& folder) {
     const Place& p = place(folder);
     if (p.error) return;
     for (auto it = names_.begin(); it != names_.end();) {
-        if (is_beneath(it->first, p.path)) {
-            retire(it->second);
-            it = names_.erase(it);
-        } else {
+        if (is_beneath(it->first, p.path))
+            it = drop_name(it);
+        else
             ++it;
-        }
     }
 }
 

@@ -90,6 +90,10 @@ class MemoryFiles final : public HostFiles {
     // By canonical name: a harness looks its few names up thousands of times, and a hash of a
     // long name costs less than the comparisons of a tree.
     using Names = std::unordered_map<std::string, std::shared_ptr<Node>>;
+    // A name for node, where there is none yet; and a name gone (the one after it is returned),
+    // its entry kept for the next name.
+    void add_name(const std::string& name, std::shared_ptr<Node> node);
+    Names::iterator drop_name(Names::iterator it);
 
     const Place& place(const std::string& path, Place& into) const;
     const Place& place(const std::string& path) const { return place(path, first_); }
@@ -111,6 +115,7 @@ class MemoryFiles final : public HostFiles {
     static constexpr size_t max_spare_nodes = 16;
     static constexpr size_t max_spare_bytes = 64 * 1024;
     std::vector<std::shared_ptr<Node>> spare_nodes_;
+    std::vector<Names::node_type> spare_names_;
     Names names_;
     mutable Place first_;
     mutable Place second_;
