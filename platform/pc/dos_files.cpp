@@ -256,17 +256,32 @@ size_t DosFiles::read(int handle, uint8_t* bytes, size_t count) {
 }
 
 // at_end then read_byte for every byte, on the buffer itself: the look ahead that finds the end
-// (or a Ctrl-Z, or an error) takes nothing, and a CR LF is one LF.
+// (or a Ctrl-Z, or an error) takes nothing, and a CR LF is one LF. The bytes that mean nothing
+// to text mode are taken a run at a time.
 size_t DosFiles::read_line(int handle, uint8_t* bytes, size_t count) {
     File* f = get(handle);
     if (!f || !f->reading) return 0;
+    const bool text = f->text;
     size_t n = 0;
     while (n < count && !f->ended) {
-        int c = peek_raw(*f);
-        if (c < 0 || (f->text && c == ctrl_z)) break;
+        if (f->pos >= f->filled && !fill(*f)) break;
+        const uint8_t* at = f->buffer.data() + f->pos;
+        const size_t room = std::min(f->filled - f->pos, count - n);
+        size_t run = 0;
+        while (run < room && at[run] != '\n' && !(text && (at[run] == '\r' || at[run] == ctrl_z)))
+            ++run;
+        if (run > 0) {
+            std::memcpy(bytes + n, at, run);
+            n += run;
+            f->pos += run;
+            f->last_read_failed = false;
+            continue;
+        }
+        int c = at[0];
+        if (text && c == ctrl_z) break;
         f->last_read_failed = false;
         ++f->pos;
-        if (f->text && c == '\r' && peek_raw(*f) == '\n') {
+        if (text && c == '\r' && peek_raw(*f) == '\n') {
             ++f->pos;
             c = '\n';
         }
