@@ -1,5 +1,7 @@
 // The command line: upper case and the comma rule first, then one walk over the arguments in which
 // each keyword acts at once (INITMAP writes its template there and then), and last the speed check.
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -150,22 +152,42 @@ void upper_case_and_refuse_commas(int argc, char** argv) {
     }
 }
 
-// Acts on argv[i]; returns the index of the last argument it used.
-// Only a keyword with the argument's first letter is compared whole: most arguments (a speed, a
-// name, a number) share it with none.
-bool is_keyword(const char* argument, const char* keyword) {
-    return argument[0] == keyword[0] && strcmp(argument, keyword) == 0;
-}
+// The keywords an argument can be, by its first letter: most arguments (a speed, a name, a number)
+// can be none, and the few that can are compared whole with those only.
+struct KeywordsOfALetter {
+    uint8_t flag_count = 0;
+    uint8_t flags[4] = {}; // into flag_keywords
+    uint8_t value_count = 0;
+    uint8_t values[2] = {}; // into value_keywords
+};
 
+constexpr auto keywords_by_letter = [] {
+    std::array<KeywordsOfALetter, 256> table{};
+    // More keywords of one letter than there is room for would write past a list: no constant.
+    for (size_t i = 0; i < std::size(flag_keywords); ++i) {
+        KeywordsOfALetter& letter = table[uint8_t(flag_keywords[i].text[0])];
+        letter.flags[letter.flag_count++] = uint8_t(i);
+    }
+    for (size_t i = 0; i < std::size(value_keywords); ++i) {
+        KeywordsOfALetter& letter = table[uint8_t(value_keywords[i].text[0])];
+        letter.values[letter.value_count++] = uint8_t(i);
+    }
+    return table;
+}();
+
+// Acts on argv[i]; returns the index of the last argument it used.
 int take_argument(int argc, char** argv, int i, SpeedArgument& speed) {
-    for (const FlagKeyword& keyword : flag_keywords) {
-        if (is_keyword(argv[i], keyword.text)) {
+    const KeywordsOfALetter& candidates = keywords_by_letter[uint8_t(argv[i][0])];
+    for (size_t k = 0; k < candidates.flag_count; ++k) {
+        const FlagKeyword& keyword = flag_keywords[candidates.flags[k]];
+        if (strcmp(argv[i], keyword.text) == 0) {
             keyword.act();
             return i;
         }
     }
-    for (const ValueKeyword& keyword : value_keywords) {
-        if (is_keyword(argv[i], keyword.text)) {
+    for (size_t k = 0; k < candidates.value_count; ++k) {
+        const ValueKeyword& keyword = value_keywords[candidates.values[k]];
+        if (strcmp(argv[i], keyword.text) == 0) {
             if (i + 1 >= argc) fatal_error("%s", keyword.missing);
             keyword.take(argv[i + 1]);
             return i + 1;
