@@ -151,7 +151,7 @@ int DosFiles::open(const std::string& name, const std::string& mode) {
 int DosFiles::create_replacing(const std::string& name, bool text) {
     if (name.empty()) return -1;
     ++changes_;
-    const std::string target = save_target(resolve_dos_name(name));
+    std::string target = save_target(resolve_dos_name(name));
     struct stat st;
     const bool existed = host_files().stat(target, st) == 0;
     if (existed && !S_ISREG(st.st_mode)) return -1;   // a directory or a device is not replaced
@@ -166,8 +166,8 @@ int DosFiles::create_replacing(const std::string& name, bool text) {
     f.regular = true;
     f.kind = Kind::replacing;
     f.text = text;
-    f.temp_path = temp;
-    f.target_path = target;
+    f.temp_path = std::move(temp);
+    f.target_path = std::move(target);
     return place(std::move(f));
 }
 

@@ -31,14 +31,15 @@ std::string temp_prefix(const Split& s) {
     return "." + s.base + temp_marker;
 }
 
-std::string random_suffix() {
+// The temporary file's name, dir and prefix then random letters, put together in name's room.
+void temp_name(const Split& s, std::string& name) {
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static constexpr size_t random_letters = 6;
     static std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
-    std::string suffix(6, 'x');
-    for (char& ch : suffix) ch = letters[pick(generator)];
-    return suffix;
+    name.assign(s.dir).append(".").append(s.base).append(temp_marker);
+    for (size_t i = 0; i < random_letters; ++i) name.push_back(letters[pick(generator)]);
 }
 
 // The rename itself is made durable too, so a power loss right after the save keeps the new file.
@@ -62,13 +63,11 @@ int unnamed_then_linked(const Split& s, mode_t mode, std::string& temp_path) {
         return -1;
     }
     for (int i = 0; i < temp_name_tries; ++i) {
-        const std::string name = s.dir + temp_prefix(s) + random_suffix();
-        if (host.link_open_file(fd, name) == 0) {
-            temp_path = name;
-            return fd;
-        }
+        temp_name(s, temp_path);
+        if (host.link_open_file(fd, temp_path) == 0) return fd;
         if (errno != EEXIST) break;
     }
+    temp_path.clear();
     host.close(fd);
 #else
     (void)s;
