@@ -249,9 +249,24 @@ int DosFiles::read_byte(int handle) {
     return c;
 }
 
+// In binary, what the buffer holds is taken a run at a time; the rest (a fill, the end, text) as
+// read_byte takes it.
 size_t DosFiles::read(int handle, uint8_t* bytes, size_t count) {
+    File* f = get(handle);
     size_t n = 0;
-    for (int c; n < count && (c = read_byte(handle)) >= 0;) bytes[n++] = uint8_t(c);
+    while (n < count) {
+        if (f && f->reading && !f->text && !f->ended && f->pos < f->filled) {
+            const size_t run = std::min(f->filled - f->pos, count - n);
+            std::memcpy(bytes + n, f->buffer.data() + f->pos, run);
+            n += run;
+            f->pos += run;
+            f->last_read_failed = false;
+            continue;
+        }
+        const int c = read_byte(handle);
+        if (c < 0) break;
+        bytes[n++] = uint8_t(c);
+    }
     return n;
 }
 
