@@ -21,11 +21,7 @@ char* Text::grow(std::size_t count) {
 
 void Text::append_run(const char* bytes, std::size_t count) {
     if (count == 0) return;
-    if (count <= 64) {
-        copy(room(count), bytes, count);
-    } else {
-        std::memcpy(room(count), bytes, count);
-    }
+    copy(room(count), bytes, count); // a piece of over 64 bytes is one memcpy there
     size_ += count;
 }
 

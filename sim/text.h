@@ -4,8 +4,8 @@
 // character, a line end), and every key a caller types says a few more, so the appends of a
 // single character and of a piece whose length is known where it is said are inlined: room is
 // checked against the capacity, the bytes are copied, the size moves on. Other pieces and
-// growing the storage are a call. The storage is kept when
-// the text is cleared, so a buffer that is drained and refilled allocates only while it grows.
+// growing the storage are a call. The storage is kept when the text is cleared, so a buffer that
+// is drained and refilled allocates only while it grows.
 #pragma once
 
 #include <cstddef>
