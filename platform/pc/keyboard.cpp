@@ -4,14 +4,16 @@ namespace pc {
 
 bool Keyboard::push(uint16_t keystroke) {
     if (full()) return false;
-    queue_.push_back(keystroke);
+    ring_[(head_ + count_) % capacity] = keystroke;
+    ++count_;
     return true;
 }
 
 uint16_t Keyboard::take() {
-    if (queue_.empty()) return 0;
-    const uint16_t k = queue_.front();
-    queue_.pop_front();
+    if (empty()) return 0;
+    const uint16_t k = ring_[head_];
+    head_ = (head_ + 1) % capacity;
+    --count_;
     return k;
 }
 

@@ -45,6 +45,25 @@ TEST(Keyboard, QueueIsBoundedAndAFullQueueBeeps) {
     EXPECT_EQ(got.back(), 0x1E00 + pc::Keyboard::capacity - 1);
 }
 
+// The queue is a ring: keystrokes taken and pushed while it is nearly full keep their order
+// across its end, and the room a taken keystroke leaves is there again.
+TEST(Keyboard, QueueKeepsItsOrderAcrossTheRingsEnd) {
+    pc::Keyboard kb;
+    uint16_t next_in = 1;
+    uint16_t next_out = 1;
+    for (size_t i = 0; i + 1 < pc::Keyboard::capacity; ++i) ASSERT_TRUE(kb.push(next_in++));
+    for (int round = 0; round < 3 * int(pc::Keyboard::capacity); ++round) {
+        ASSERT_TRUE(kb.push(next_in++));
+        EXPECT_FALSE(kb.push(0xFFFF)) << "full at round " << round;
+        EXPECT_EQ(kb.peek(), next_out);
+        EXPECT_EQ(kb.take(), next_out++);
+        EXPECT_EQ(kb.size(), pc::Keyboard::capacity - 1);
+    }
+    while (!kb.empty()) EXPECT_EQ(kb.take(), next_out++);
+    EXPECT_EQ(next_out, next_in);
+    EXPECT_EQ(kb.take(), 0) << "an empty queue gives no keystroke";
+}
+
 TEST(Keyboard, ReadKeyGivesScanAndCharacter) {
     pc::Headless h;
     h.type("a").key(ks::f(1)).key(ks::up).key(ks::ctrl('e'));
