@@ -20,14 +20,6 @@ constexpr int max_interrupts_per_service = 4096;
 
 } // namespace
 
-struct IoPorts::Impl {
-    std::array<std::unique_ptr<Line>, 4> lines;
-    std::vector<PortAccess> log;
-    LineMaker line_maker;
-    std::array<std::string, 4> wired;
-    bool servicing = false;
-};
-
 inline uint8_t IoPorts::waiting_line_status(uint8_t value) {
     // A status read that finds nothing received is how a polling program waits, and so is one
     // that finds the transmitter still holding the last byte: that program waits to send.
@@ -61,12 +53,12 @@ uint8_t IoPorts::in_elsewhere(uint16_t port) {
     } else if (port == Pic8259::command_port || port == Pic8259::mask_port) {
         value = pic_.read(port - Pic8259::command_port);
     }
-    if (logging_) impl_->log.push_back({false, port, value});
+    if (logging_) impl_.log.push_back({false, port, value});
     return value;
 }
 
 void IoPorts::out_elsewhere(uint16_t port, uint8_t value) {
-    if (logging_) impl_->log.push_back({true, port, value});
+    if (logging_) impl_.log.push_back({true, port, value});
     int offset = 0;
     if (Uart8250* uart = uart_at(port, offset)) {
         uart->write(offset, value);
@@ -116,40 +108,39 @@ void IoPorts::deliver_interrupts() {
 }
 
 IoPorts::IoPorts(Machine& machine)
-    : machine_(machine), clock_([this] { return machine_.now_ns(); }),
-      impl_(std::make_unique<Impl>()) {}
+    : machine_(machine), clock_([this] { return machine_.now_ns(); }) {}
 IoPorts::~IoPorts() = default;
 
 void IoPorts::attach(int com_port, std::unique_ptr<Line> line) {
     if (com_port < 1 || com_port > 4) return;
     size_t i = size_t(com_port - 1);
     uarts_[i].attach(nullptr);
-    impl_->lines[i] = std::move(line);
-    uarts_[i].attach(impl_->lines[i].get());
+    impl_.lines[i] = std::move(line);
+    uarts_[i].attach(impl_.lines[i].get());
 }
 
 std::unique_ptr<Line> IoPorts::detach(int com_port) {
     if (com_port < 1 || com_port > 4) return nullptr;
     size_t i = size_t(com_port - 1);
     uarts_[i].attach(nullptr);
-    return std::move(impl_->lines[i]);
+    return std::move(impl_.lines[i]);
 }
 
 Line* IoPorts::line(int com_port) {
     if (com_port < 1 || com_port > 4) return nullptr;
-    return impl_->lines[size_t(com_port - 1)].get();
+    return impl_.lines[size_t(com_port - 1)].get();
 }
 
 void IoPorts::service(int64_t now_ns) {
     // The handlers' own port requests come back here; one service at a time.
-    if (impl_->servicing) return;
-    impl_->servicing = true;
+    if (impl_.servicing) return;
+    impl_.servicing = true;
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
-    } done{impl_->servicing};
+    } done{impl_.servicing};
     for (size_t i = 0; i < uarts_.size(); ++i) {
-        if (Line* line = impl_->lines[i].get()) {
+        if (Line* line = impl_.lines[i].get()) {
             line->service(now_ns);
             const std::string notices = line->take_notices();
             if (!notices.empty()) machine_.write_std(2, notices.data(), notices.size());
@@ -166,7 +157,7 @@ void IoPorts::service(int64_t now_ns) {
 }
 
 void IoPorts::add_wait(WaitSet& wait) {
-    for (auto& line : impl_->lines) {
+    for (auto& line : impl_.lines) {
         if (line) line->add_wait(wait);
     }
     // A frame's end may empty THR, raise its interrupt or set transmitter empty.
@@ -178,7 +169,7 @@ void IoPorts::hand_over_waiting_bytes() {
 }
 
 void IoPorts::set_line_maker(LineMaker maker) {
-    impl_->line_maker = std::move(maker);
+    impl_.line_maker = std::move(maker);
 }
 
 bool IoPorts::wire(int com_port, const std::string& where, std::function<int64_t()> clock,
@@ -187,9 +178,9 @@ bool IoPorts::wire(int com_port, const std::string& where, std::function<int64_t
         error = "COM" + std::to_string(com_port) + " does not exist";
         return false;
     }
-    impl_->wired[size_t(com_port - 1)] = where;
-    if (!impl_->line_maker) return true;
-    std::unique_ptr<Line> line = impl_->line_maker(where, std::move(clock), error);
+    impl_.wired[size_t(com_port - 1)] = where;
+    if (!impl_.line_maker) return true;
+    std::unique_ptr<Line> line = impl_.line_maker(where, std::move(clock), error);
     if (!line) return false;
     attach(com_port, std::move(line));
     return true;
@@ -197,11 +188,11 @@ bool IoPorts::wire(int com_port, const std::string& where, std::function<int64_t
 
 const char* IoPorts::wired(int com_port) const {
     if (com_port < 1 || com_port > 4) return "";
-    return impl_->wired[size_t(com_port - 1)].c_str();
+    return impl_.wired[size_t(com_port - 1)].c_str();
 }
 
 const std::vector<PortAccess>& IoPorts::log() const {
-    return impl_->log;
+    return impl_.log;
 }
 
 // ---- The program's requests -------------------------------------------------------------------

@@ -163,8 +163,16 @@ class IoPorts {
     std::array<bool, 8> stalled_{};
     std::array<uint64_t, 8> stalled_at_{};
 
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    // Held in place rather than behind a pointer: a harness makes the machine again for every
+    // short run, and would allocate it each time.
+    struct Impl {
+        std::array<std::unique_ptr<Line>, 4> lines;
+        std::vector<PortAccess> log;
+        LineMaker line_maker;
+        std::array<std::string, 4> wired;
+        bool servicing = false;
+    };
+    Impl impl_;
 };
 
 } // namespace pc
