@@ -45,8 +45,9 @@ struct Machine::Impl {
     std::string pending_stderr;
     // The run of closing output: its last max_closing_output bytes stand at the end of the first
     // closing_length bytes. The room is twice that, so a byte is moved only when the run has grown
-    // by another max_closing_output bytes.
-    std::array<char, 2 * max_closing_output> closing_run{};
+    // by another max_closing_output bytes. Only the first closing_length bytes are ever read, so
+    // the room starts as it is (a restart would otherwise clear 8 KB).
+    std::array<char, 2 * max_closing_output> closing_run;
     size_t closing_length = 0;
     std::string closing; // closing_output()'s copy
 
