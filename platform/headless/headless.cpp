@@ -349,6 +349,7 @@ struct Headless::Impl : FrontEnd {
     std::function<bool()> taken; // move_on_when_taken
     std::string out;
     std::string err;
+    std::string err_joined; // err() once standard error was also kept for the front end
     std::string stdin_text;
     size_t stdin_pos = 0;
 };
@@ -526,11 +527,16 @@ int Headless::video_mode() const {
 int Headless::bells() const {
     return impl_->machine->bell_count();
 }
-std::string Headless::out() const {
+const std::string& Headless::out() const {
     return impl_->out;
 }
-std::string Headless::err() const {
-    return impl_->err + impl_->machine->pending_stderr();
+// Standard error is the real stream's bytes, then what was kept once the screen was in use.
+const std::string& Headless::err() const {
+    const std::string& pending = impl_->machine->pending_stderr();
+    if (pending.empty()) return impl_->err;
+    impl_->err_joined.assign(impl_->err);
+    impl_->err_joined += pending;
+    return impl_->err_joined;
 }
 
 std::string Headless::sent(int com_port) const {

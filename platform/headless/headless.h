@@ -131,8 +131,10 @@ class Headless {
     int shown_page() const;
     int video_mode() const;
     int bells() const;
-    std::string out() const;                  // what went to standard output (real or console)
-    std::string err() const;                  // what went to standard error
+    // What went to standard output (real or console) and to standard error, valid until the next
+    // run or reset (a harness looks at them after every short run: no copy).
+    const std::string& out() const;
+    const std::string& err() const;
     std::string sent(int com_port = 1) const; // bytes the program sent on the line
     // The virtual time at which each byte of sent() went on the wire.
     std::vector<int64_t> sent_at_ns(int com_port = 1) const;
