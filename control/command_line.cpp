@@ -127,17 +127,17 @@ struct SpeedArgument {
 };
 
 // The usage text keeps its seven lines; a word that was not understood is named beside it, on the
-// error stream, with where the keywords the usage text leaves out are described.
-[[noreturn]] void usage(const SpeedArgument& speed) {
+// error stream, with where the keywords the usage text leaves out are described. The caller ends
+// the program: every call of a function that never returns costs a sanitized build a system call,
+// and a command line that ends in usage is most of what a fuzzer tries.
+void show_usage(const SpeedArgument& speed) {
     for (const char* line : usage_lines) stdout_puts(line);
     if (speed.text && !speed.number.digits) {
-        std::string line = "navigor: ";
-        line += shown_name(speed.text);
-        line += " is not a word navigor knows; NONE, NOINT, AUTOMAP, BARGAIN, INITMAP and LINE: "
-                "are described in man navigor\n";
-        stderr_puts(line.c_str());
+        stderr_puts("navigor: ");
+        stderr_puts(shown_name(speed.text).c_str());
+        stderr_puts(" is not a word navigor knows; NONE, NOINT, AUTOMAP, BARGAIN, INITMAP and "
+                    "LINE: are described in man navigor\n");
     }
-    pc::dos_exit(usage_exit_status);
 }
 
 void upper_case_and_refuse_commas(int argc, char** argv) {
@@ -214,5 +214,6 @@ void parse_command_line(int argc, char** argv) {
             }
         }
     }
-    usage(speed);
+    show_usage(speed);
+    pc::dos_exit(usage_exit_status);
 }

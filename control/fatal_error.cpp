@@ -24,8 +24,9 @@ std::string formatted(const char* format, va_list args) {
 }
 
 // The messages name files and devices the user gave; printed raw, a name could retitle or
-// reprogram the user's terminal.
-[[noreturn]] void give_up(const std::string& message, const char* note) {
+// reprogram the user's terminal. The callers end the program themselves, one call that never
+// returns fewer on the way out (each costs a sanitized build a system call).
+void say_why(const std::string& message, const char* note) {
     stderr_puts("\nABORT:- ");
     stderr_puts(shown_name(message.c_str()).c_str());
     stderr_puts("\n");
@@ -33,7 +34,6 @@ std::string formatted(const char* format, va_list args) {
         stderr_puts(shown_name(note).c_str());
         stderr_puts("\n");
     }
-    pc::dos_exit(fatal_exit_status);
 }
 
 } // namespace
@@ -43,7 +43,8 @@ void fatal_error(const char* format, ...) {
     va_start(args, format);
     const std::string message = formatted(format, args);
     va_end(args);
-    give_up(message, nullptr);
+    say_why(message, nullptr);
+    pc::dos_exit(fatal_exit_status);
 }
 
 void fatal_error_noted(const char* note, const char* format, ...) {
@@ -51,5 +52,6 @@ void fatal_error_noted(const char* note, const char* format, ...) {
     va_start(args, format);
     const std::string message = formatted(format, args);
     va_end(args);
-    give_up(message, note);
+    say_why(message, note);
+    pc::dos_exit(fatal_exit_status);
 }
