@@ -33,8 +33,11 @@ constexpr uint8_t ctrl_z = 0x1A;
 // What follows a Ctrl-Z is held in memory until the save; a file with more is not a map.
 constexpr size_t max_tail_bytes = 1 << 20;
 
-// The map as load_map read it, for map_changed.
+// The map as load_map read it, for map_changed; all zero until a load copies into it, so
+// forgetting a map that was never loaded has nothing to clear (a test or a harness forgets after
+// every short run).
 char loaded_map[map_rows][map_row_bytes] = {};
+bool loaded_map_held = false;
 
 // Reads one answer from standard input into map_file_name: at most 79 characters, the LF that
 // ends it dropped; what stands beyond the 79th character stays for the next answer. False when the
@@ -159,7 +162,8 @@ bool save_in_place(std::string& copy) {
 
 void forget_map_file() {
     map_tail.clear();
-    memset(loaded_map, 0, sizeof loaded_map);
+    if (loaded_map_held) memset(loaded_map, 0, sizeof loaded_map);
+    loaded_map_held = false;
 }
 
 bool map_changed() {
@@ -211,6 +215,7 @@ void read_map_file(int handle) {
     read_tail(handle);
     pc::dos_close(handle);
     memcpy(loaded_map, map_lines, sizeof loaded_map);
+    loaded_map_held = true;
 }
 
 } // namespace
