@@ -107,8 +107,7 @@ void IoPorts::deliver_interrupts() {
     }
 }
 
-IoPorts::IoPorts(Machine& machine)
-    : machine_(machine), clock_([this] { return machine_.now_ns(); }) {}
+IoPorts::IoPorts(Machine& machine) : machine_(machine) {}
 IoPorts::~IoPorts() = default;
 
 void IoPorts::attach(int com_port, std::unique_ptr<Line> line) {

@@ -152,10 +152,14 @@ class IoPorts {
     uint64_t bytes_moved() const { return bytes_moved_; }
 
     Machine& machine_;
-    // The machine's, read when a transmitter has to know the time.
-    Uart8250::Clock clock_;
-    std::array<Uart8250, 4> uarts_{Uart8250(4, clock_), Uart8250(3, clock_), Uart8250(4, clock_),
-                                   Uart8250(3, clock_)};
+    // The machine's, read when a transmitter has to know the time; each UART's clock is made in
+    // place (a copy of one would cost a call through the function's manager for every UART, at
+    // every restart of the machine).
+    Uart8250::Clock machine_clock() {
+        return [this] { return machine_.now_ns(); };
+    }
+    std::array<Uart8250, 4> uarts_{Uart8250(4, machine_clock()), Uart8250(3, machine_clock()),
+                                   Uart8250(4, machine_clock()), Uart8250(3, machine_clock())};
     Pic8259 pic_;
     bool logging_ = false;
     uint64_t bytes_moved_ = 0; // see bytes_moved()
