@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/lines/scripted_line.h"
 #include "platform/pc.h"
@@ -483,7 +484,7 @@ RunResult Headless::run(const std::function<void()>& program) {
 }
 
 Cell Headless::cell(int page, int row, int col) const {
-    const TextVideo& v = impl_->machine->video();
+    const TextVideo& v = std::as_const(*impl_->machine).video();
     if (page == 0 && row >= 0 && row < screen_rows && col >= 0 && col < screen_cols) {
         const uint16_t word = v.memory_word(uint16_t(row * 160 + col * 2));
         return Cell{uint8_t(word & 0xFF), uint8_t(word >> 8)};
@@ -493,7 +494,7 @@ Cell Headless::cell(int page, int row, int col) const {
 }
 
 Cell Headless::stored_cell(int page, int row, int col) const {
-    const TextVideo::Cell c = impl_->machine->video().cell(page, row, col);
+    const TextVideo::Cell c = std::as_const(*impl_->machine).video().cell(page, row, col);
     return Cell{c.ch, c.attr};
 }
 
@@ -513,16 +514,16 @@ std::string Headless::screen_text(int page) const {
 }
 
 int Headless::cursor_row(int page) const {
-    return impl_->machine->video().cursor_row(page);
+    return std::as_const(*impl_->machine).video().cursor_row(page);
 }
 int Headless::cursor_col(int page) const {
-    return impl_->machine->video().cursor_col(page);
+    return std::as_const(*impl_->machine).video().cursor_col(page);
 }
 int Headless::shown_page() const {
-    return impl_->machine->video().shown_page();
+    return std::as_const(*impl_->machine).video().shown_page();
 }
 int Headless::video_mode() const {
-    return impl_->machine->video().mode();
+    return std::as_const(*impl_->machine).video().mode();
 }
 int Headless::bells() const {
     return impl_->machine->bell_count();

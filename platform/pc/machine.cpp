@@ -26,15 +26,22 @@ constexpr size_t max_closing_output = 4096;
 
 } // namespace
 
+struct Machine::Screen {
+    explicit Screen(Machine& self) : console(video, [&self] { self.ring_bell(); }) {}
+
+    TextVideo video;
+    Console console;
+};
+
 struct Machine::Impl {
-    Impl(Machine& self, FrontEnd& front_end)
-        : front(front_end), console(video, [&self] { self.ring_bell(); }), mouse(video),
+    Impl(Machine& self, FrontEnd& front_end, Screen& screen)
+        : front(front_end), video(screen.video), console(screen.console), mouse(screen.video),
           interrupts(Interrupts::Events{[this] { io.out(0x20, 0x20); }, &self.idle_}), io(self),
           timer(front_end.now_ns()) {}
 
     FrontEnd& front;
-    TextVideo video;
-    Console console;
+    TextVideo& video;
+    Console& console;
     Keyboard keyboard;
     MouseDriver mouse;
     Interrupts interrupts;
@@ -78,7 +85,8 @@ struct Machine::Impl {
 
 Machine::Machine(FrontEnd& front)
     : requests_per_look_(std::max(1, front.requests_per_service())),
-      impl_(std::make_unique<Impl>(*this, front)) {
+      screen_(std::make_unique<Screen>(*this)),
+      impl_(std::make_unique<Impl>(*this, front, *screen_)) {
     take_devices();
     impl_->previous = current_machine_;
     current_machine_ = this;
@@ -95,14 +103,21 @@ void Machine::restart() {
     FrontEnd& front = m.front;
     Machine* const previous = m.previous;
     // Built anew where it stood: nothing of the old devices survives, and the memory is the same.
+    // The screen goes after the devices that look at it (the mouse's pointer).
+    const bool screen_as_made = !screen_started_ && !screen_reached_;
     m.~Impl();
-    new (&m) Impl(*this, front);
+    if (!screen_as_made) {
+        screen_->~Screen();
+        new (screen_.get()) Screen(*this);
+    }
+    new (&m) Impl(*this, front, *screen_);
     m.previous = previous;
     take_devices();
     requests_until_look_ = 0;
     requests_per_look_ = std::max(1, front.requests_per_service());
     closing_cut_ = false;
     screen_started_ = false;
+    screen_reached_ = false;
     idle_ = IdleDetector{};
     current_machine_ = this;
 }

@@ -40,7 +40,9 @@ class Machine {
     // The machine as freshly made on the same front end, in the memory it already has: a harness
     // that runs a program over and over starts each run on a machine like a new one, without
     // making one. Its devices go and come back (open files are closed, lines dropped); it stays
-    // the current machine.
+    // the current machine. The screen and its console are kept as they are when nothing reached
+    // them since they were made (the screen never came into use, video() and console() were not
+    // called): they are as new, and making them is a large part of a restart.
     void restart();
 
     static Machine& current() {
@@ -51,8 +53,16 @@ class Machine {
 
     // The devices, reached at every request without a detour.
     FrontEnd& front() { return *devices_.front; }
-    TextVideo& video() { return *devices_.video; }
-    Console& console() { return *devices_.console; }
+    TextVideo& video() {
+        screen_reached_ = true;
+        return *devices_.video;
+    }
+    // Looking at the screen leaves it as it was: no mark.
+    const TextVideo& video() const { return *devices_.video; }
+    Console& console() {
+        screen_reached_ = true;
+        return *devices_.console;
+    }
     Keyboard& keyboard() { return *devices_.keyboard; }
     MouseDriver& mouse() { return *devices_.mouse; }
     Interrupts& interrupts() { return *devices_.interrupts; }
@@ -175,8 +185,14 @@ class Machine {
     // the run of closing output begins afresh with the next write.
     bool closing_cut_ = false;
     bool screen_started_ = false;
+    // video() or console() was called since the screen was last made (see restart).
+    bool screen_reached_ = false;
     IdleDetector idle_;
 
+    // The text video and the console on it, apart from the other devices so a restart can keep
+    // them; made before and gone after them.
+    struct Screen;
+    std::unique_ptr<Screen> screen_;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

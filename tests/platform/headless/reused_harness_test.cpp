@@ -1,7 +1,8 @@
 // A harness reused through reset() and reset_program_state(), as the fuzz harnesses on the
 // headless PC reuse theirs, gives every session the very result a fresh harness gives it, however
 // much the sessions before it left behind: files in the working and the home folder, settings, a
-// map, the game's state, the screen, the script and the clock.
+// map, the game's state, the screen (also one that nobody reached, which a restart keeps), the
+// script and the clock.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,6 +27,8 @@
 #include "platform/lines/scripted_line.h"
 #include "platform/pc.h"
 #include "platform/pc/host_files.h"
+#include "platform/pc/machine.h"
+#include "platform/pc/text_video.h"
 #include "serial/serial_port.h"
 #include "serial/ticks.h"
 
@@ -202,6 +205,15 @@ const std::vector<Session>& sessions() {
              h.wait_ms(50).receive(text).wait_ms(20).click(5, 10, 1).wait_ms(100);
              h.receive("Command [TL=00:00:00]:[1] (?=Help)? : \r\n");
              return h.run(connected_program);
+         }},
+        // The screen written straight through the machine while the program never used it: a
+        // restart keeps a screen nobody reached, so this one must still be made anew.
+        {"reached",
+         [](Headless& h) {
+             pc::TextVideo& video = h.machine().video();
+             video.set_cursor(0, 5, 7);
+             video.write_at_cursor(0, 'X', 0x1F, 3);
+             return h.run([] {});
          }},
     };
     return all;
