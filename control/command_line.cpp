@@ -27,15 +27,14 @@ constexpr int usage_exit_status = 1;
 constexpr size_t name_field_chars = sizeof settings.map_file_name - 1;
 static_assert(sizeof settings.map_file_name == sizeof settings.phone_number);
 
-constexpr const char* usage_lines[] = {
-    "Use: navigor [com port] [baudnum] [7bit / 8bit] [odd / even]\n",
-    "             [bbs: <ph#>] [pulse]\n",
-    "             [map: <name>]\n",
-    "             [save: <name>] [append]\n",
-    "     Default = Com1, 1200 baud, 8 bit, no parity, ZN.MAP, ZN.SAV\n",
-    "     Bauds = 300, 600, 1200, 2400, 4800, 9600, 19200, 38400\n",
-    "     I.e.  = navigor com2 2400 map: mine.map bbs: 555-1234\n",
-};
+// The usage text: its seven lines go out in one write.
+constexpr char usage_text[] = "Use: navigor [com port] [baudnum] [7bit / 8bit] [odd / even]\n"
+                              "             [bbs: <ph#>] [pulse]\n"
+                              "             [map: <name>]\n"
+                              "             [save: <name>] [append]\n"
+                              "     Default = Com1, 1200 baud, 8 bit, no parity, ZN.MAP, ZN.SAV\n"
+                              "     Bauds = 300, 600, 1200, 2400, 4800, 9600, 19200, 38400\n"
+                              "     I.e.  = navigor com2 2400 map: mine.map bbs: 555-1234\n";
 
 // ---- Keywords that stand alone.
 
@@ -131,7 +130,7 @@ struct SpeedArgument {
 // the program: every call of a function that never returns costs a sanitized build a system call,
 // and a command line that ends in usage is most of what a fuzzer tries.
 void show_usage(const SpeedArgument& speed) {
-    for (const char* line : usage_lines) stdout_puts(line);
+    stdout_write(usage_text, sizeof usage_text - 1);
     if (speed.text && !speed.number.digits) {
         stderr_puts("navigor: ");
         stderr_puts(shown_name(speed.text).c_str());
