@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/program.h"
@@ -60,6 +61,7 @@ struct Snapshot {
     pc::RunResult result;
     std::string screen, out, err, sent;
     int cursor_row = 0, cursor_col = 0;
+    std::string shown_cells; // the screen's characters and colours as a viewer sees them
     double virtual_ms = 0;
     std::map<std::string, std::string> files; // both folders, by name, with their bytes
     std::string settings_text;                // the fields the sessions change
@@ -77,6 +79,15 @@ Snapshot snapshot(Headless& h, const pc::RunResult& result) {
     s.sent = h.sent();
     s.cursor_row = h.cursor_row(0);
     s.cursor_col = h.cursor_col(0);
+    // Read without reaching the screen: a look must not make the next restart build it anew.
+    const pc::TextVideo& video = std::as_const(h.machine()).video();
+    for (int row = 0; row < 25; ++row) {
+        for (int col = 0; col < 80; ++col) {
+            const pc::TextVideo::Cell c = video.shown_cell(row, col);
+            s.shown_cells += char(c.ch);
+            s.shown_cells += char(c.attr);
+        }
+    }
     s.virtual_ms = h.virtual_ms();
     for (const auto& [tag, folder] :
          {std::pair{"dir/", h.dir()}, std::pair{"home/", h.home_dir()}}) {
@@ -111,6 +122,7 @@ void expect_same(const Snapshot& fresh, const Snapshot& reused, const std::strin
     EXPECT_EQ(reused.sent, fresh.sent);
     EXPECT_EQ(reused.cursor_row, fresh.cursor_row);
     EXPECT_EQ(reused.cursor_col, fresh.cursor_col);
+    EXPECT_EQ(reused.shown_cells, fresh.shown_cells);
     EXPECT_EQ(reused.virtual_ms, fresh.virtual_ms);
     EXPECT_EQ(reused.files, fresh.files);
     EXPECT_EQ(reused.settings_text, fresh.settings_text);
@@ -214,6 +226,16 @@ const std::vector<Session>& sessions() {
              video.set_cursor(0, 5, 7);
              video.write_at_cursor(0, 'X', 0x1F, 3);
              return h.run([] {});
+         }},
+        // The mouse pointer shown by a program that never used the screen otherwise: the mouse
+        // driver draws into the screen, so a later session must find neither pointer nor mark.
+        {"pointer",
+         [](Headless& h) {
+             return h.run([] {
+                 pc::mouse_driver_reset();
+                 pc::mouse_driver_text_cursor(0, 0x77FF, 0x7700);
+                 pc::mouse_driver_show();
+             });
          }},
     };
     return all;
