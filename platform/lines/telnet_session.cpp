@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 namespace pc {
 
@@ -144,8 +145,6 @@ void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
 void TelnetSession::begin_telnet() {
     mode_ = Mode::telnet;
     telnet_ = telnet_init(nullptr, &TelnetSession::on_event, TELNET_FLAG_PROXY, this);
-    // Room for a burst of answers sent at once, so a negotiation does not grow it step by step.
-    collected_.reserve(64);
     // Sent after what the far end says first (a request already granted then goes unsent),
     // at the latest by the next service.
     for (const Accepted& r : opening_requests) options_.request(r.side, r.option, true);
@@ -175,31 +174,35 @@ void TelnetSession::service() {
     if (!telnet_ || !room() || waiting_answers() == 0) return;
     // Everything waiting goes to the network in one piece, negotiations first: a NAWS report
     // follows the WILL NAWS it belongs to.
-    collecting_ = true;
-    const size_t sending = waiting_count_;
-    for (size_t i = 0; i < sending; ++i) {
+    uint8_t* out = answers_.data();
+    for (size_t i = 0; i < waiting_count_; ++i) {
         const uint8_t option = uint8_t(waiting_[i]);
         uint8_t& command = waiting_command_[waiting_[i] >> 8][option];
-        telnet_negotiate(telnet_, command, option);
+        out[0] = TELNET_IAC;
+        out[1] = command;
+        out[2] = option;
+        out += 3;
         command = 0;
     }
-    // An answer queued while these went out waits for the next service.
-    std::copy(waiting_.begin() + sending, waiting_.begin() + waiting_count_, waiting_.begin());
-    waiting_count_ -= sending;
+    waiting_count_ = 0;
+    const auto report = [&out](std::initializer_list<uint8_t> bytes) {
+        out = std::copy(bytes.begin(), bytes.end(), out);
+    };
     if (naws_waiting_) {
         naws_waiting_ = false;
         if (options_.enabled(Side::us, TELNET_TELOPT_NAWS)) {
-            const char size[4] = {0, char(window_cols), 0, char(window_rows)};
-            telnet_subnegotiation(telnet_, TELNET_TELOPT_NAWS, size, sizeof size);
+            report({TELNET_IAC, TELNET_SB, TELNET_TELOPT_NAWS, 0, window_cols, 0, window_rows,
+                    TELNET_IAC, TELNET_SE});
         }
     }
     if (ttype_waiting_) {
         ttype_waiting_ = false;
-        if (options_.enabled(Side::us, TELNET_TELOPT_TTYPE)) telnet_ttype_is(telnet_, "ANSI");
+        if (options_.enabled(Side::us, TELNET_TELOPT_TTYPE)) {
+            report({TELNET_IAC, TELNET_SB, TELNET_TELOPT_TTYPE, TELNET_TTYPE_IS, 'A', 'N', 'S', 'I',
+                    TELNET_IAC, TELNET_SE});
+        }
     }
-    collecting_ = false;
-    if (!collected_.empty()) sender_(collected_.data(), collected_.size());
-    collected_.clear();
+    if (out != answers_.data()) sender_(answers_.data(), size_t(out - answers_.data()));
 }
 
 void TelnetSession::on_event(telnet_t*, telnet_event_t* event, void* self) {
@@ -212,11 +215,7 @@ void TelnetSession::handle(telnet_event_t& ev) {
         data_in(reinterpret_cast<const uint8_t*>(ev.data.buffer), ev.data.size);
         break;
     case TELNET_EV_SEND:
-        if (collecting_) {
-            collected_.insert(collected_.end(), ev.data.buffer, ev.data.buffer + ev.data.size);
-        } else {
-            sender_(reinterpret_cast<const uint8_t*>(ev.data.buffer), ev.data.size);
-        }
+        sender_(reinterpret_cast<const uint8_t*>(ev.data.buffer), ev.data.size);
         break;
     case TELNET_EV_WILL:
     case TELNET_EV_WONT:

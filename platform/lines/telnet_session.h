@@ -20,14 +20,16 @@
 // control_room bytes of what went before, answers wait, at most one per option and command,
 // and at most one TTYPE IS and one NAWS report, each replaced by a newer one; service() sends
 // them once there is room. Reading is never held back by our own output, so a far end that
-// writes without reading cannot make the session grow, nor deadlock with one that blocks.
+// writes without reading cannot make the session grow, nor deadlock with one that blocks. The
+// session writes those answers itself, in room of its own for the most that can wait at once, and
+// sends them in one piece: a negotiation is three bytes that libtelnet, in proxy mode, would pass
+// unchanged, and the two reports hold no IAC to double.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <vector>
 
 #include "platform/lines/byte_queue.h"
 #include "platform/lines/telnet_filter.h"
@@ -100,8 +102,9 @@ class TelnetSession {
     std::array<std::array<uint8_t, 256>, 2> waiting_command_{};
     bool ttype_waiting_ = false;
     bool naws_waiting_ = false;
-    bool collecting_ = false; // service() gathers what libtelnet sends into one piece
-    std::vector<uint8_t> collected_;
+    // What service() sends at once: every negotiation waiting, then the two reports.
+    static constexpr size_t report_room = 32;
+    std::array<uint8_t, 3 * 512 + report_room> answers_;
 };
 
 } // namespace pc
