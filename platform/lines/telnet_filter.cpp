@@ -74,7 +74,13 @@ void TelnetFilter::feed(const uint8_t* bytes, size_t count) {
         // Data and a subnegotiation's content come in runs up to the next IAC, taken whole.
         if (state_ == State::data) {
             if (!span_) span_ = at;
-            at = next_iac(at, end);
+            // A command whole in this read, other than SB, passes with the data around it: the
+            // run goes on past it. Only an SB, or a command the read's end cuts, leaves the run.
+            for (;;) {
+                at = next_iac(at, end);
+                if (end - at < 3 || at[1] == sb) break;
+                at += at[1] >= will && at[1] <= dont ? 3 : 2;
+            }
             if (at < end) {
                 state_ = State::iac;
                 iac_in_span_ = true;
