@@ -148,7 +148,9 @@ HARNESS_CALLS void well_behaved(std::string_view payload, fuzz::Splits& splits) 
 // The far end's acknowledgement of every negotiation in what we sent, in reply (emptied first;
 // its room is kept from round to round).
 HARNESS_CODE void acknowledgements(std::string_view sent, std::string& reply) {
-    reply.clear();
+    // An acknowledgement is as long as what it answers: room for all of them first, then bytes.
+    reply.resize(sent.size());
+    size_t length = 0;
     for (size_t i = 0; i + 1 < sent.size(); ++i) {
         if (uint8_t(sent[i]) != IAC) continue;
         const uint8_t command = uint8_t(sent[i + 1]);
@@ -158,19 +160,27 @@ HARNESS_CODE void acknowledgements(std::string_view sent, std::string& reply) {
         }
         if (command >= WILL && command <= DONT && i + 2 < sent.size()) {
             static constexpr uint8_t answer[] = {DO, DONT, WILL, WONT}; // to WILL, WONT, DO, DONT
-            reply += {char(IAC), char(answer[command - WILL]), sent[i + 2]};
+            reply[length++] = char(IAC);
+            reply[length++] = char(answer[command - WILL]);
+            reply[length++] = sent[i + 2];
             i += 2;
         }
     }
+    reply.resize(length);
 }
 
 HARNESS_CODE void acknowledging(std::string_view payload, fuzz::Splits& splits) {
     static constexpr uint8_t options[] = {BINARY, ECHO, SGA, TTYPE, NAWS, 99};
     std::string& burst = far_text;
-    burst = {char(IAC), char(WILL), char(ECHO)};
-    for (const char ch : payload) {
-        const uint8_t b = uint8_t(ch);
-        burst += {char(IAC), char(WILL + (b & 3)), char(options[(b >> 2) % sizeof options])};
+    burst.resize(3 + 3 * payload.size());
+    burst[0] = char(IAC);
+    burst[1] = char(WILL);
+    burst[2] = char(ECHO);
+    for (size_t i = 0; i < payload.size(); ++i) {
+        const uint8_t b = uint8_t(payload[i]);
+        burst[3 + 3 * i] = char(IAC);
+        burst[4 + 3 * i] = char(WILL + (b & 3));
+        burst[5 + 3 * i] = char(options[(b >> 2) % sizeof options]);
     }
     Wire& wire = wires[0];
     wire.open();

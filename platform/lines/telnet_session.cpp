@@ -129,17 +129,44 @@ void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
         sender_(bytes, count);
         return;
     }
-    // telnet_send doubles IAC; a CR outside binary mode takes a NUL after it.
-    size_t start = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (bytes[i] != cr || binary_out()) continue;
-        telnet_send(telnet_, reinterpret_cast<const char*>(bytes + start), i + 1 - start);
-        const char pad = char(nul);
-        telnet_send(telnet_, &pad, 1);
-        start = i + 1;
+    // IAC is doubled; outside binary mode a CR takes a NUL after it. The runs between them are
+    // found by memchr, and what goes out is gathered in room of our own, so a stretch of data
+    // is one send whatever it holds.
+    const uint8_t* at = bytes;
+    const uint8_t* const end = bytes + count;
+    const auto next = [end](const uint8_t* from, uint8_t byte) {
+        const void* found = std::memchr(from, byte, size_t(end - from));
+        return found ? static_cast<const uint8_t*>(found) : end;
+    };
+    const uint8_t* next_iac = next(at, TELNET_IAC);
+    const uint8_t* next_cr = binary_out() ? end : next(at, cr);
+    std::array<uint8_t, 1024> out;
+    size_t used = 0;
+    const auto flush = [&] {
+        sender_(out.data(), used);
+        used = 0;
+    };
+    while (at < end) {
+        const uint8_t* const stop = std::min(next_iac, next_cr);
+        while (at < stop) {
+            const size_t n = std::min(size_t(stop - at), out.size() - used);
+            std::memcpy(out.data() + used, at, n);
+            used += n;
+            at += n;
+            if (used == out.size()) flush();
+        }
+        if (at == end) break;
+        if (used + 2 > out.size()) flush();
+        out[used++] = *at;
+        out[used++] = *at == TELNET_IAC ? TELNET_IAC : nul;
+        ++at;
+        if (stop == next_iac) {
+            next_iac = next(at, TELNET_IAC);
+        } else {
+            next_cr = next(at, cr);
+        }
     }
-    if (start < count)
-        telnet_send(telnet_, reinterpret_cast<const char*>(bytes + start), count - start);
+    if (used > 0) flush();
 }
 
 void TelnetSession::begin_telnet() {

@@ -6,8 +6,8 @@
 // shown before stays as it was). A far end that greets with a line of text and negotiates after
 // it is therefore telnet too; one that never negotiates stays raw.
 //
-// Speaking telnet, libtelnet runs in proxy mode: it parses and escapes, and the session keeps
-// the options itself (TelnetOptions: RFC 1143 with a limit on how often an option may change),
+// Speaking telnet, libtelnet runs in proxy mode: it parses, and the session keeps the options
+// itself (TelnetOptions: RFC 1143 with a limit on how often an option may change),
 // so a far end that acknowledges acknowledgements cannot keep a negotiation going. We offer and
 // accept BINARY both ways and SGA, let the far end ECHO, and report TTYPE "ANSI" and a window of
 // 80 x 25 (NAWS); everything else is refused. A filter in front of libtelnet (TelnetFilter) drops

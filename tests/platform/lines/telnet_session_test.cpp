@@ -122,6 +122,40 @@ TEST(TelnetSession, CrNulOutsideBinaryOnly) {
     EXPECT_EQ(binary.send("x\ry"), "x\ry");
 }
 
+// What the program sends, escaped: IAC doubled, and outside binary mode CR NUL, in runs of
+// every length, also longer than the session gathers for one send.
+TEST(TelnetSession, WhatTheProgramSendsIsEscaped) {
+    auto times = [](size_t n, const std::string& piece) {
+        std::string all;
+        for (size_t i = 0; i < n; ++i) all += piece;
+        return all;
+    };
+    const std::string iac2{IAC, IAC};
+    struct Case {
+        bool binary;
+        std::string sent, expected;
+    };
+    const Case cases[] = {
+        {false, std::string{IAC, '\r', IAC}, std::string{IAC, IAC, '\r', 0, IAC, IAC}},
+        {false, "\r\r", std::string("\r\0\r\0", 4)},
+        {true, std::string{'\r', IAC, IAC, '\r'}, std::string{'\r', IAC, IAC, IAC, IAC, '\r'}},
+        {true, times(1500, std::string{IAC}), times(1500, iac2)},
+        {false, times(700, "a\r"), times(700, std::string("a\r\0", 3))},
+        {false, times(2000, "x") + IAC, times(2000, "x") + iac2},
+        {true, times(1023, "y") + IAC + "z", times(1023, "y") + iac2 + "z"},
+    };
+    for (const Case& c : cases) {
+        TelnetRig rig;
+        if (c.binary) {
+            rig.from_far(neg(WILL, BINARY) + neg(DO, BINARY));
+        } else {
+            rig.from_far(neg(WILL, ECHO));
+        }
+        ASSERT_EQ(rig.session.binary_out(), c.binary);
+        EXPECT_EQ(rig.send(c.sent), c.expected) << c.sent.size() << " bytes, binary " << c.binary;
+    }
+}
+
 TEST(TelnetSession, SubnegotiationSplitAcrossReads) {
     TelnetRig rig;
     rig.from_far(neg(DO, TTYPE));
