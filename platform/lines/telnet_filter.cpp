@@ -54,6 +54,8 @@ void TelnetFilter::command_after_iac(const uint8_t* byte) {
         // What came before passes now, so an agreement in the same read counts at the end.
         if (iac_in_span_) pass_span(byte - 1);
         iac_in_span_ = false;
+        // Room for a usual subnegotiation at once, so the first does not grow it step by step.
+        if (sb_.capacity() == 0) sb_.reserve(usual_subnegotiation);
         sb_ = {iac, sb};
         state_ = State::sb_option;
         return;

@@ -19,6 +19,8 @@ class TelnetFilter {
   public:
     // libtelnet's subnegotiation buffer holds 16,384 bytes; longer ones it cannot keep whole.
     static constexpr size_t max_subnegotiation = 16383;
+    // The room held for the first subnegotiation (TTYPE SEND and the like are a few bytes).
+    static constexpr size_t usual_subnegotiation = 64;
 
     // Bytes that may go on to libtelnet, in order.
     using Pass = std::function<void(const uint8_t*, size_t)>;
