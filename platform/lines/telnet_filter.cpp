@@ -26,8 +26,8 @@ const uint8_t* next_iac(const uint8_t* at, const uint8_t* end) {
 
 } // namespace
 
-TelnetFilter::TelnetFilter(Pass pass, Agreed agreed)
-    : pass_(std::move(pass)), agreed_(std::move(agreed)) {}
+TelnetFilter::TelnetFilter(Pass pass, Agreed agreed, Negotiation negotiation)
+    : pass_(std::move(pass)), agreed_(std::move(agreed)), negotiation_(std::move(negotiation)) {}
 
 void TelnetFilter::pass_span(const uint8_t* end) {
     if (span_ && end > span_) pass_(span_, size_t(end - span_));
@@ -60,12 +60,20 @@ void TelnetFilter::command_after_iac(const uint8_t* byte) {
         state_ = State::sb_option;
         return;
     }
+    if (*byte >= will && *byte <= dont) {
+        // What came before passes; the negotiation itself goes on once its option is here.
+        if (iac_in_span_) pass_span(byte - 1);
+        iac_in_span_ = false;
+        command_ = *byte;
+        state_ = State::option;
+        return;
+    }
     if (!iac_in_span_) {
         pass_(&iac, 1);
         span_ = byte;
     }
     iac_in_span_ = false;
-    state_ = *byte >= will && *byte <= dont ? State::option : State::data;
+    state_ = State::data;
 }
 
 void TelnetFilter::feed(const uint8_t* bytes, size_t count) {
@@ -76,12 +84,20 @@ void TelnetFilter::feed(const uint8_t* bytes, size_t count) {
         // Data and a subnegotiation's content come in runs up to the next IAC, taken whole.
         if (state_ == State::data) {
             if (!span_) span_ = at;
-            // A command whole in this read, other than SB, passes with the data around it: the
-            // run goes on past it. Only an SB, or a command the read's end cuts, leaves the run.
+            // A command whole in this read, other than SB, is taken here: a negotiation ends
+            // the run before it and goes on as such, another command passes with the data around
+            // it. Only an SB, or a command the read's end cuts, leaves this loop.
             for (;;) {
                 at = next_iac(at, end);
                 if (end - at < 3 || at[1] == sb) break;
-                at += at[1] >= will && at[1] <= dont ? 3 : 2;
+                if (at[1] >= will && at[1] <= dont) {
+                    pass_span(at);
+                    negotiation_(at[1], at[2]);
+                    at += 3;
+                    span_ = at;
+                } else {
+                    at += 2;
+                }
             }
             if (at < end) {
                 state_ = State::iac;
@@ -113,7 +129,7 @@ void TelnetFilter::feed(const uint8_t* bytes, size_t count) {
         case State::sb_data: break; // taken above
         case State::iac: command_after_iac(here); break;
         case State::option:
-            if (!span_) span_ = here; // the command began in an earlier read
+            negotiation_(command_, b);
             state_ = State::data;
             break;
         case State::sb_option:

@@ -3,9 +3,11 @@
 // and it turns the rest of a subnegotiation longer than its buffer into data. So the filter
 // follows the IAC and SB state across reads and drops, whole, every subnegotiation of an option
 // that has not been agreed, every one longer than max_subnegotiation, and every one broken off by
-// a command other than IAC SE; what follows its end is the stream as usual. Everything else
-// passes in order, untouched: in runs of the bytes as they came, so nothing is copied but the
-// subnegotiations held until their end.
+// a command other than IAC SE; what follows its end is the stream as usual. A negotiation (IAC
+// WILL, WONT, DO or DONT and its option) it hands on as such, in its place among what passes, so
+// libtelnet never parses one only to report it back. Everything else passes in order, untouched:
+// in runs of the bytes as they came, so nothing is copied but the subnegotiations held until
+// their end.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +29,10 @@ class TelnetFilter {
     // Whether a subnegotiation of this option has been agreed, asked once it ends (after the
     // bytes before it have passed, so negotiation in the same read counts).
     using Agreed = std::function<bool(uint8_t option)>;
+    // A negotiation received: WILL, WONT, DO or DONT, and its option.
+    using Negotiation = std::function<void(uint8_t command, uint8_t option)>;
 
-    TelnetFilter(Pass pass, Agreed agreed);
+    TelnetFilter(Pass pass, Agreed agreed, Negotiation negotiation);
 
     void feed(const uint8_t* bytes, size_t count);
 
@@ -43,7 +47,9 @@ class TelnetFilter {
 
     Pass pass_;
     Agreed agreed_;
+    Negotiation negotiation_;
     State state_ = State::data;
+    uint8_t command_ = 0; // in State::option: the negotiation waiting for its option
     // During a feed: where the bytes of this read that pass as they came begin (nullptr: none
     // yet), and whether the IAC just seen is among them (false: it ended an earlier read, or a
     // subnegotiation's content, and passes on its own once its command shows it is no SB).

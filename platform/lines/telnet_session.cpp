@@ -60,7 +60,8 @@ TelnetSession::TelnetSession(Sender to_network, Backlog backlog)
               // Only the questions of options we agreed to: TTYPE SEND after DO TTYPE, say.
               return (option == TELNET_TELOPT_TTYPE || option == TELNET_TELOPT_NAWS) &&
                      options_.enabled(Side::us, option);
-          }) {
+          },
+          [this](uint8_t command, uint8_t option) { options_.received(command, option); }) {
     for (const Accepted& a : accepted) options_.accept(a.side, a.option);
 }
 
@@ -244,20 +245,13 @@ void TelnetSession::handle(telnet_event_t& ev) {
     case TELNET_EV_SEND:
         sender_(reinterpret_cast<const uint8_t*>(ev.data.buffer), ev.data.size);
         break;
-    case TELNET_EV_WILL:
-    case TELNET_EV_WONT:
-    case TELNET_EV_DO:
-    case TELNET_EV_DONT: {
-        static constexpr uint8_t commands[] = {TELNET_WILL, TELNET_WONT, TELNET_DO, TELNET_DONT};
-        options_.received(commands[ev.type - TELNET_EV_WILL], ev.neg.telopt);
-        break;
-    }
     case TELNET_EV_TTYPE:
         if (ev.ttype.cmd == TELNET_TTYPE_SEND) ttype_waiting_ = true;
         break;
     default:
         // Other commands (GA, NOP, AYT...), the subnegotiations the filter let through
-        // (TTYPE is handled above), and protocol warnings: nothing for the program.
+        // (TTYPE is handled above), and protocol warnings: nothing for the program. The
+        // negotiations never come this way: the filter hands them to the options itself.
         break;
     }
 }

@@ -138,7 +138,8 @@ TEST(TelnetHostile, TheFilterKeepsItsStateAcrossReads) {
         std::string passed;
         pc::TelnetFilter filter(
             [&](const uint8_t* b, size_t n) { passed.append((const char*)b, n); },
-            [](uint8_t option) { return option == TTYPE; });
+            [](uint8_t option) { return option == TTYPE; },
+            [&](uint8_t command, uint8_t option) { passed += neg(char(command), char(option)); });
         const auto* p = reinterpret_cast<const uint8_t*>(stream.data());
         filter.feed(p, cut);
         filter.feed(p + cut, stream.size() - cut);
@@ -163,7 +164,10 @@ TEST(TelnetHostile, TheFilterPassesTheSameBytesWhereverTwoReadsEnd) {
             std::string passed;
             pc::TelnetFilter filter(
                 [&](const uint8_t* b, size_t n) { passed.append((const char*)b, n); },
-                [](uint8_t option) { return option == TTYPE; });
+                [](uint8_t option) { return option == TTYPE; },
+                [&](uint8_t command, uint8_t option) {
+                    passed += neg(char(command), char(option));
+                });
             filter.feed(p, first);
             filter.feed(p + first, second - first);
             filter.feed(p + second, stream.size() - second);
