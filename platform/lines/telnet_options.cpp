@@ -4,9 +4,6 @@
 
 namespace pc {
 
-TelnetOptions::TelnetOptions(Send send, Changed changed)
-    : send_(std::move(send)), changed_(std::move(changed)) {}
-
 void TelnetOptions::accept(Side side, uint8_t option) {
     state(side, option).acceptable = true;
 }
@@ -15,100 +12,109 @@ bool TelnetOptions::enabled(Side side, uint8_t option) const {
     return states_[size_t(side)][option].q == Q::yes;
 }
 
-void TelnetOptions::send(Side side, uint8_t option, bool enable) {
+uint8_t TelnetOptions::command_for(Side side, bool enable) {
     using namespace telnet_cmd;
-    const uint8_t command = side == Side::us ? (enable ? will : wont) : (enable ? do_ : dont);
-    send_(command, option);
+    return side == Side::us ? (enable ? will : wont) : (enable ? do_ : dont);
+}
+
+TelnetOptions::Side TelnetOptions::side_received(uint8_t command) {
+    using namespace telnet_cmd;
+    return command == will || command == wont ? Side::him : Side::us;
 }
 
 // The state becomes q; a change between on and off counts towards the option's limit.
-void TelnetOptions::settle(Side side, uint8_t option, Q q) {
+void TelnetOptions::settle(Side side, uint8_t option, Q q, Outcome& outcome) {
     State& s = state(side, option);
     const bool was_on = s.q == Q::yes;
     s.q = q;
     const bool on = q == Q::yes;
     if (was_on == on) return;
     if (changes_[option] <= max_changes) ++changes_[option];
-    if (changed_) changed_(side, option, on);
+    outcome.changed = true;
+    outcome.enabled = on;
 }
 
-void TelnetOptions::received(uint8_t command, uint8_t option) {
+TelnetOptions::Outcome TelnetOptions::received(uint8_t command, uint8_t option) {
     using namespace telnet_cmd;
-    if (held(option)) return;
-    const Side side = command == will || command == wont ? Side::him : Side::us;
+    Outcome outcome;
+    if (held(option)) return outcome;
+    const Side side = side_received(command);
     const bool positive = command == will || command == do_;
     State& s = state(side, option);
     if (positive) {
         switch (s.q) {
         case Q::no:
             if (s.acceptable) {
-                settle(side, option, Q::yes);
-                send(side, option, true);
+                settle(side, option, Q::yes, outcome);
+                outcome.send = command_for(side, true);
             } else {
-                send(side, option, false);
+                outcome.send = command_for(side, false);
             }
             break;
         case Q::yes: break; // already on: an acknowledgement, never answered
         case Q::want_no:
             // Our "no" was answered "yes": an error by the far end, taken as its last word;
             // with "yes" queued behind it, that is what we wanted anyway.
-            settle(side, option, s.opposite ? Q::yes : Q::no);
+            settle(side, option, s.opposite ? Q::yes : Q::no, outcome);
             s.opposite = false;
             break;
         case Q::want_yes:
             if (s.opposite) {
                 s.q = Q::want_no;
                 s.opposite = false;
-                send(side, option, false);
+                outcome.send = command_for(side, false);
             } else {
-                settle(side, option, Q::yes);
+                settle(side, option, Q::yes, outcome);
             }
             break;
         }
-        return;
+        return outcome;
     }
     switch (s.q) {
     case Q::no: break;
     case Q::yes:
-        settle(side, option, Q::no);
-        send(side, option, false);
+        settle(side, option, Q::no, outcome);
+        outcome.send = command_for(side, false);
         break;
     case Q::want_no:
         if (s.opposite) {
             s.q = Q::want_yes;
             s.opposite = false;
-            send(side, option, true);
+            outcome.send = command_for(side, true);
         } else {
-            settle(side, option, Q::no);
+            settle(side, option, Q::no, outcome);
         }
         break;
     case Q::want_yes:
-        settle(side, option, Q::no);
+        settle(side, option, Q::no, outcome);
         s.opposite = false;
         break;
     }
+    return outcome;
 }
 
-void TelnetOptions::request(Side side, uint8_t option, bool enable) {
-    if (held(option)) return;
+TelnetOptions::Outcome TelnetOptions::request(Side side, uint8_t option, bool enable) {
+    Outcome outcome;
+    if (held(option)) return outcome;
     State& s = state(side, option);
-    if (enable && !s.acceptable) return;
+    if (enable && !s.acceptable) return outcome;
     switch (s.q) {
     case Q::no:
         if (enable) {
             s.q = Q::want_yes;
-            send(side, option, true);
+            outcome.send = command_for(side, true);
         }
         break;
     case Q::yes:
         if (!enable) {
             s.q = Q::want_no;
-            send(side, option, false);
+            outcome.send = command_for(side, false);
         }
         break;
     case Q::want_no: s.opposite = enable; break;
     case Q::want_yes: s.opposite = !enable; break;
     }
+    return outcome;
 }
 
 } // namespace pc

@@ -6,13 +6,14 @@
 // max_changes times in a connection is held where it is, and later commands for it are ignored.
 //
 // "us" is what we do (the far end's DO and DONT, our WILL and WONT), "him" what the far end does
-// (its WILL and WONT, our DO and DONT). What is sent goes out through the Send given; the owner
-// decides when it reaches the network.
+// (its WILL and WONT, our DO and DONT). A command received and a wish of ours each come to an
+// Outcome: at most one command to send, and whether the option came on or went off; the owner
+// sends it when it sees fit and acts on the change, with no call back into it from here.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 
 namespace pc {
 
@@ -31,19 +32,21 @@ class TelnetOptions {
     enum class Side : uint8_t { us, him };
     static constexpr int max_changes = 20;
 
-    // A command to send: WILL, WONT, DO or DONT for an option.
-    using Send = std::function<void(uint8_t command, uint8_t option)>;
-    // An option came on or went off on one side.
-    using Changed = std::function<void(Side, uint8_t option, bool enabled)>;
-
-    TelnetOptions(Send send, Changed changed);
+    // What a command or a wish comes to, for its option and side.
+    struct Outcome {
+        uint8_t send = 0;     // WILL, WONT, DO or DONT to send for the option; 0: nothing
+        bool changed = false; // the option came on or went off
+        bool enabled = false; // and is now on
+    };
 
     // What we agree to when asked: "us" options we will do, "him" options we let the far end do.
     void accept(Side side, uint8_t option);
     // WILL, WONT, DO or DONT from the far end.
-    void received(uint8_t command, uint8_t option);
+    Outcome received(uint8_t command, uint8_t option);
     // Our own wish for an option (refused options are never asked for).
-    void request(Side side, uint8_t option, bool enable);
+    Outcome request(Side side, uint8_t option, bool enable);
+    // The side a command from the far end is about: WILL and WONT are what it does.
+    static Side side_received(uint8_t command);
 
     bool enabled(Side side, uint8_t option) const;
     bool held(uint8_t option) const { return changes_[option] > max_changes; }
@@ -57,11 +60,9 @@ class TelnetOptions {
     };
 
     State& state(Side side, uint8_t option) { return states_[size_t(side)][option]; }
-    void settle(Side side, uint8_t option, Q q);
-    void send(Side side, uint8_t option, bool enable);
+    void settle(Side side, uint8_t option, Q q, Outcome& outcome);
+    static uint8_t command_for(Side side, bool enable);
 
-    Send send_;
-    Changed changed_;
     std::array<std::array<State, 256>, 2> states_{};
     std::array<uint8_t, 256> changes_{};
 };

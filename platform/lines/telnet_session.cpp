@@ -50,8 +50,6 @@ Side side_of(uint8_t command) {
 
 TelnetSession::TelnetSession(Sender to_network, Backlog backlog)
     : sender_(std::move(to_network)), backlog_(std::move(backlog)),
-      options_([this](uint8_t command, uint8_t option) { queue_negotiation(command, option); },
-               [this](Side side, uint8_t option, bool on) { option_changed(side, option, on); }),
       filter_(
           [this](const uint8_t* bytes, size_t count) {
               telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), count);
@@ -61,7 +59,10 @@ TelnetSession::TelnetSession(Sender to_network, Backlog backlog)
               return (option == TELNET_TELOPT_TTYPE || option == TELNET_TELOPT_NAWS) &&
                      options_.enabled(Side::us, option);
           },
-          [this](uint8_t command, uint8_t option) { options_.received(command, option); }) {
+          [this](uint8_t command, uint8_t option) {
+              act_on(TelnetOptions::side_received(command), option,
+                     options_.received(command, option));
+          }) {
     for (const Accepted& a : accepted) options_.accept(a.side, a.option);
 }
 
@@ -175,7 +176,8 @@ void TelnetSession::begin_telnet() {
     telnet_ = telnet_init(nullptr, &TelnetSession::on_event, TELNET_FLAG_PROXY, this);
     // Sent after what the far end says first (a request already granted then goes unsent),
     // at the latest by the next service.
-    for (const Accepted& r : opening_requests) options_.request(r.side, r.option, true);
+    for (const Accepted& r : opening_requests)
+        act_on(r.side, r.option, options_.request(r.side, r.option, true));
 }
 
 bool TelnetSession::room() const {
@@ -194,8 +196,10 @@ void TelnetSession::queue_negotiation(uint8_t command, uint8_t option) {
     slot = command;
 }
 
-void TelnetSession::option_changed(Side side, uint8_t option, bool on) {
-    if (side == Side::us && option == TELNET_TELOPT_NAWS && on) naws_waiting_ = true;
+void TelnetSession::act_on(Side side, uint8_t option, TelnetOptions::Outcome outcome) {
+    if (outcome.changed && outcome.enabled && side == Side::us && option == TELNET_TELOPT_NAWS)
+        naws_waiting_ = true;
+    if (outcome.send != 0) queue_negotiation(outcome.send, option);
 }
 
 void TelnetSession::service() {

@@ -81,7 +81,8 @@ class TelnetSession {
     size_t look_for_telnet(const uint8_t* bytes, size_t count, ByteQueue& data);
     void data_in(const uint8_t* bytes, size_t count);
     void queue_negotiation(uint8_t command, uint8_t option);
-    void option_changed(TelnetOptions::Side side, uint8_t option, bool enabled);
+    // Does what the options said: queues the answer, and reports the window once NAWS is on.
+    void act_on(TelnetOptions::Side side, uint8_t option, TelnetOptions::Outcome outcome);
     bool room() const;
 
     Sender sender_;
