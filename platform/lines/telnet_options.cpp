@@ -22,16 +22,16 @@ TelnetOptions::Side TelnetOptions::side_received(uint8_t command) {
     return command == will || command == wont ? Side::him : Side::us;
 }
 
-// The state becomes q; a change between on and off counts towards the option's limit.
-void TelnetOptions::settle(Side side, uint8_t option, Q q, Outcome& outcome) {
+// The state becomes q; a change between on and off counts towards the option's limit. The
+// outcome so far, with the change, comes back by value (kept in registers, not in the frame).
+TelnetOptions::Outcome TelnetOptions::settle(Side side, uint8_t option, Q q) {
     State& s = state(side, option);
     const bool was_on = s.q == Q::yes;
     s.q = q;
     const bool on = q == Q::yes;
-    if (was_on == on) return;
+    if (was_on == on) return {};
     if (changes_[option] <= max_changes) ++changes_[option];
-    outcome.changed = true;
-    outcome.enabled = on;
+    return {.send = 0, .changed = true, .enabled = on};
 }
 
 TelnetOptions::Outcome TelnetOptions::received(uint8_t command, uint8_t option) {
@@ -45,7 +45,7 @@ TelnetOptions::Outcome TelnetOptions::received(uint8_t command, uint8_t option) 
         switch (s.q) {
         case Q::no:
             if (s.acceptable) {
-                settle(side, option, Q::yes, outcome);
+                outcome = settle(side, option, Q::yes);
                 outcome.send = command_for(side, true);
             } else {
                 outcome.send = command_for(side, false);
@@ -55,7 +55,7 @@ TelnetOptions::Outcome TelnetOptions::received(uint8_t command, uint8_t option) 
         case Q::want_no:
             // Our "no" was answered "yes": an error by the far end, taken as its last word;
             // with "yes" queued behind it, that is what we wanted anyway.
-            settle(side, option, s.opposite ? Q::yes : Q::no, outcome);
+            outcome = settle(side, option, s.opposite ? Q::yes : Q::no);
             s.opposite = false;
             break;
         case Q::want_yes:
@@ -64,7 +64,7 @@ TelnetOptions::Outcome TelnetOptions::received(uint8_t command, uint8_t option) 
                 s.opposite = false;
                 outcome.send = command_for(side, false);
             } else {
-                settle(side, option, Q::yes, outcome);
+                outcome = settle(side, option, Q::yes);
             }
             break;
         }
@@ -73,7 +73,7 @@ TelnetOptions::Outcome TelnetOptions::received(uint8_t command, uint8_t option) 
     switch (s.q) {
     case Q::no: break;
     case Q::yes:
-        settle(side, option, Q::no, outcome);
+        outcome = settle(side, option, Q::no);
         outcome.send = command_for(side, false);
         break;
     case Q::want_no:
@@ -82,11 +82,11 @@ TelnetOptions::Outcome TelnetOptions::received(uint8_t command, uint8_t option) 
             s.opposite = false;
             outcome.send = command_for(side, true);
         } else {
-            settle(side, option, Q::no, outcome);
+            outcome = settle(side, option, Q::no);
         }
         break;
     case Q::want_yes:
-        settle(side, option, Q::no, outcome);
+        outcome = settle(side, option, Q::no);
         s.opposite = false;
         break;
     }

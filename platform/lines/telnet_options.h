@@ -60,7 +60,7 @@ class TelnetOptions {
     };
 
     State& state(Side side, uint8_t option) { return states_[size_t(side)][option]; }
-    void settle(Side side, uint8_t option, Q q, Outcome& outcome);
+    Outcome settle(Side side, uint8_t option, Q q);
     static uint8_t command_for(Side side, bool enable);
 
     std::array<std::array<State, 256>, 2> states_{};

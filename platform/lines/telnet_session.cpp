@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
+#include <iterator>
 
 namespace pc {
 
@@ -37,6 +37,14 @@ constexpr Accepted opening_requests[] = {
 
 constexpr uint8_t window_cols = 80;
 constexpr uint8_t window_rows = 25;
+
+// The reports we send when asked, whole: our window, and our terminal's type.
+constexpr uint8_t naws_report[] = {TELNET_IAC,  TELNET_SB,  TELNET_TELOPT_NAWS, 0, window_cols, 0,
+                                   window_rows, TELNET_IAC, TELNET_SE};
+constexpr uint8_t ttype_report[] = {
+    TELNET_IAC, TELNET_SB, TELNET_TELOPT_TTYPE, TELNET_TTYPE_IS, 'A', 'N',
+    'S',        'I',       TELNET_IAC,          TELNET_SE};
+constexpr uint8_t lone_iac = TELNET_IAC;
 
 bool begins_telnet(uint8_t after_iac) {
     return after_iac >= TELNET_SB && after_iac <= TELNET_DONT;
@@ -93,8 +101,7 @@ size_t TelnetSession::look_for_telnet(const uint8_t* bytes, size_t count, ByteQu
         held_iac_ = false;
         if (begins_telnet(bytes[0])) {
             begin_telnet();
-            const uint8_t lone = TELNET_IAC;
-            filter_.feed(&lone, 1);
+            filter_.feed(&lone_iac, 1);
             return 0;
         }
         data.push_back(TELNET_IAC);
@@ -142,7 +149,7 @@ void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
     };
     const uint8_t* next_iac = next(at, TELNET_IAC);
     const uint8_t* next_cr = binary_out() ? end : next(at, cr);
-    std::array<uint8_t, 1024> out;
+    std::array<uint8_t, escaped_room>& out = escaped_;
     size_t used = 0;
     const auto flush = [&] {
         sender_(out.data(), used);
@@ -206,6 +213,7 @@ void TelnetSession::service() {
     if (!telnet_ || !room() || waiting_answers() == 0) return;
     // Everything waiting goes to the network in one piece, negotiations first: a NAWS report
     // follows the WILL NAWS it belongs to.
+    static_assert(sizeof naws_report + sizeof ttype_report <= report_room);
     uint8_t* out = answers_.data();
     for (size_t i = 0; i < waiting_count_; ++i) {
         const uint8_t option = uint8_t(waiting_[i]);
@@ -217,22 +225,15 @@ void TelnetSession::service() {
         command = 0;
     }
     waiting_count_ = 0;
-    const auto report = [&out](std::initializer_list<uint8_t> bytes) {
-        out = std::copy(bytes.begin(), bytes.end(), out);
-    };
     if (naws_waiting_) {
         naws_waiting_ = false;
-        if (options_.enabled(Side::us, TELNET_TELOPT_NAWS)) {
-            report({TELNET_IAC, TELNET_SB, TELNET_TELOPT_NAWS, 0, window_cols, 0, window_rows,
-                    TELNET_IAC, TELNET_SE});
-        }
+        if (options_.enabled(Side::us, TELNET_TELOPT_NAWS))
+            out = std::copy(std::begin(naws_report), std::end(naws_report), out);
     }
     if (ttype_waiting_) {
         ttype_waiting_ = false;
-        if (options_.enabled(Side::us, TELNET_TELOPT_TTYPE)) {
-            report({TELNET_IAC, TELNET_SB, TELNET_TELOPT_TTYPE, TELNET_TTYPE_IS, 'A', 'N', 'S', 'I',
-                    TELNET_IAC, TELNET_SE});
-        }
+        if (options_.enabled(Side::us, TELNET_TELOPT_TTYPE))
+            out = std::copy(std::begin(ttype_report), std::end(ttype_report), out);
     }
     if (out != answers_.data()) sender_(answers_.data(), size_t(out - answers_.data()));
 }

@@ -104,8 +104,11 @@ class TelnetSession {
     bool ttype_waiting_ = false;
     bool naws_waiting_ = false;
     // What service() sends at once: every negotiation waiting, then the two reports.
-    static constexpr size_t report_room = 32;
+    static constexpr size_t report_room = 32; // a NAWS report and a TTYPE IS
     std::array<uint8_t, 3 * 512 + report_room> answers_;
+    // What to_network() sends at once, escaped.
+    static constexpr size_t escaped_room = 1024;
+    std::array<uint8_t, escaped_room> escaped_;
 };
 
 } // namespace pc
