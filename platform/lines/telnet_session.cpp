@@ -44,7 +44,7 @@ constexpr uint8_t naws_report[] = {TELNET_IAC,  TELNET_SB,  TELNET_TELOPT_NAWS, 
 constexpr uint8_t ttype_report[] = {
     TELNET_IAC, TELNET_SB, TELNET_TELOPT_TTYPE, TELNET_TTYPE_IS, 'A', 'N',
     'S',        'I',       TELNET_IAC,          TELNET_SE};
-constexpr uint8_t lone_iac = TELNET_IAC;
+constexpr uint8_t iac_byte = TELNET_IAC;
 
 bool begins_telnet(uint8_t after_iac) {
     return after_iac >= TELNET_SB && after_iac <= TELNET_DONT;
@@ -101,7 +101,7 @@ size_t TelnetSession::look_for_telnet(const uint8_t* bytes, size_t count, ByteQu
         held_iac_ = false;
         if (begins_telnet(bytes[0])) {
             begin_telnet();
-            filter_.feed(&lone_iac, 1);
+            filter_.feed(&iac_byte, 1);
             return 0;
         }
         data.push_back(TELNET_IAC);
@@ -138,9 +138,8 @@ void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
         sender_(bytes, count);
         return;
     }
-    // IAC is doubled; outside binary mode a CR takes a NUL after it. The runs between them are
-    // found by memchr, and what goes out is gathered in room of our own, so a stretch of data
-    // is one send whatever it holds.
+    // IAC is doubled; outside binary mode a CR takes a NUL after it. The runs up to the next of
+    // them are found by memchr and go out as they are, each followed by its second byte.
     const uint8_t* at = bytes;
     const uint8_t* const end = bytes + count;
     const auto next = [end](const uint8_t* from, uint8_t byte) {
@@ -149,33 +148,16 @@ void TelnetSession::to_network(const uint8_t* bytes, size_t count) {
     };
     const uint8_t* next_iac = next(at, TELNET_IAC);
     const uint8_t* next_cr = binary_out() ? end : next(at, cr);
-    std::array<uint8_t, escaped_room>& out = escaped_;
-    size_t used = 0;
-    const auto flush = [&] {
-        sender_(out.data(), used);
-        used = 0;
-    };
-    while (at < end) {
-        const uint8_t* const stop = std::min(next_iac, next_cr);
-        while (at < stop) {
-            const size_t n = std::min(size_t(stop - at), out.size() - used);
-            std::memcpy(out.data() + used, at, n);
-            used += n;
-            at += n;
-            if (used == out.size()) flush();
-        }
-        if (at == end) break;
-        if (used + 2 > out.size()) flush();
-        out[used++] = *at;
-        out[used++] = *at == TELNET_IAC ? TELNET_IAC : nul;
-        ++at;
-        if (stop == next_iac) {
-            next_iac = next(at, TELNET_IAC);
-        } else {
-            next_cr = next(at, cr);
-        }
+    for (;;) {
+        const bool iac = next_iac < next_cr;
+        const uint8_t* const stop = iac ? next_iac : next_cr;
+        if (stop == end) break;
+        sender_(at, size_t(stop + 1 - at));
+        sender_(iac ? &iac_byte : &nul, 1);
+        at = stop + 1;
+        (iac ? next_iac : next_cr) = next(at, *stop);
     }
-    if (used > 0) flush();
+    if (at < end) sender_(at, size_t(end - at));
 }
 
 void TelnetSession::begin_telnet() {

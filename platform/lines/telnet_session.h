@@ -106,9 +106,6 @@ class TelnetSession {
     // What service() sends at once: every negotiation waiting, then the two reports.
     static constexpr size_t report_room = 32; // a NAWS report and a TTYPE IS
     std::array<uint8_t, 3 * 512 + report_room> answers_;
-    // What to_network() sends at once, escaped.
-    static constexpr size_t escaped_room = 1024;
-    std::array<uint8_t, escaped_room> escaped_;
 };
 
 } // namespace pc

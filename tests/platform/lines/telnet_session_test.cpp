@@ -123,7 +123,7 @@ TEST(TelnetSession, CrNulOutsideBinaryOnly) {
 }
 
 // What the program sends, escaped: IAC doubled, and outside binary mode CR NUL, in runs of
-// every length, also longer than the session gathers for one send.
+// every length, IACs and CRs back to back, and long runs with one at the end.
 TEST(TelnetSession, WhatTheProgramSendsIsEscaped) {
     auto times = [](size_t n, const std::string& piece) {
         std::string all;
