@@ -25,7 +25,7 @@ bool in_groups(gid_t gid) {
 } // namespace
 
 bool write_permitted(const struct stat& st) {
-    const uid_t user = geteuid();
+    const uid_t user = host_files().effective_user();
     if (user == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
     if (st.st_uid == user) return (st.st_mode & S_IWUSR) != 0;
     if (in_groups(st.st_gid)) return (st.st_mode & S_IWGRP) != 0;

@@ -80,6 +80,8 @@ class RealFiles final : public HostFiles {
         umask(mask);
         return 0666 & ~mask;
     }
+    // Asked every time: a process (a test's child) may become another user on the way.
+    uid_t effective_user() override { return geteuid(); }
 };
 
 RealFiles real_files;

@@ -59,6 +59,8 @@ class HostFiles {
     virtual int access_write(const std::string& path) = 0;
     // The permissions a plain create gives: 0666 less the process's umask.
     virtual mode_t new_file_mode() = 0;
+    // geteuid(2): the user whose rights the permission bits are judged for.
+    virtual uid_t effective_user() = 0;
 };
 
 // The store the DOS files use now.

@@ -112,6 +112,7 @@ void MemoryFiles::add_name(const std::string& name, std::shared_ptr<Node> node) 
 
 MemoryFiles::Names::iterator MemoryFiles::drop_name(Names::iterator it) {
     const auto next = std::next(it);
+    if (it->second->folder) known_folder_.clear();
     Names::node_type entry = names_.extract(it);
     retire(entry.mapped());
     if (spare_names_.size() < max_spare_nodes) spare_names_.push_back(std::move(entry));
@@ -157,7 +158,7 @@ const MemoryFiles::Place& MemoryFiles::place(const std::string& path, Place& int
         pos = slash + 1;
         if (part.empty()) continue;
         // What the name has led to so far must be a folder that exists.
-        if (at.size() > 1) {
+        if (at.size() > 1 && !within_known_folder(at)) {
             const Node* folder = find(at);
             if (!folder) {
                 into.error = ENOENT;
@@ -167,6 +168,7 @@ const MemoryFiles::Place& MemoryFiles::place(const std::string& path, Place& int
                 into.error = ENOTDIR;
                 return into;
             }
+            known_folder_ = at;
         }
         into.dots_last = part == "." || part == "..";
         if (part == ".") continue;
@@ -178,6 +180,14 @@ const MemoryFiles::Place& MemoryFiles::place(const std::string& path, Place& int
         at += part;
     }
     return into;
+}
+
+// The folder last found on a walk, and each of its parents, is a folder that exists until a
+// folder is moved or removed: a walk does not look them up again.
+bool MemoryFiles::within_known_folder(std::string_view canonical) const {
+    return known_folder_.size() >= canonical.size() &&
+           known_folder_.compare(0, canonical.size(), canonical) == 0 &&
+           (known_folder_.size() == canonical.size() || known_folder_[canonical.size()] == '/');
 }
 
 MemoryFiles::Node* MemoryFiles::find(const std::string& canonical) const {
@@ -277,13 +287,10 @@ ssize_t MemoryFiles::pwrite(int fd, const void* bytes, size_t count, off_t at) {
     if (!o || !writes(o->flags)) return fail(EBADF);
     if (at < 0) return fail(EINVAL);
     std::vector<uint8_t>& data = o->node->bytes;
-    const auto* from = static_cast<const uint8_t*>(bytes);
-    if (size_t(at) == data.size()) {
-        data.insert(data.end(), from, from + count); // the usual case: no room cleared first
-    } else {
-        if (data.size() < size_t(at) + count) data.resize(size_t(at) + count);
-        if (count > 0) std::memcpy(data.data() + at, from, count);
-    }
+    // Grown, then copied with memcpy: a vector's own insert copies with memmove, which the
+    // address sanitizer does a byte at a time, and a save writes a whole template at once.
+    if (data.size() < size_t(at) + count) data.resize(size_t(at) + count);
+    if (count > 0) std::memcpy(data.data() + at, bytes, count);
     o->node->written_s = int64_t(std::time(nullptr));
     return ssize_t(count);
 }
@@ -373,6 +380,7 @@ int MemoryFiles::unlink(const std::string& path) {
 }
 
 void MemoryFiles::move_names(const std::string& from, const std::string& to) {
+    known_folder_.clear();
     std::vector<std::pair<std::string, std::shared_ptr<Node>>> moved;
     for (auto it = names_.begin(); it != names_.end();) {
         if (it->first != from && !is_beneath(it->first, from)) {
@@ -391,9 +399,11 @@ int MemoryFiles::rename(const std::string& from, const std::string& to) {
     const Place& pt = place(to, second_);
     if (pt.error) return fail(pt.error);
     if (pf.dots_last || pt.dots_last || pf.path == "/" || pt.path == "/") return fail(EBUSY);
-    const Node* source = find(pf.path);
-    if (!source) return fail(ENOENT);
-    const Node* target = find(pt.path);
+    const auto source_it = names_.find(pf.path);
+    if (source_it == names_.end()) return fail(ENOENT);
+    const auto target_it = names_.find(pt.path);
+    const Node* source = source_it->second.get();
+    const Node* target = target_it == names_.end() ? nullptr : target_it->second.get();
     if (source->folder) {
         if (is_beneath(pt.path, pf.path)) return fail(EINVAL);
         if (target && !target->folder) return fail(ENOTDIR);
@@ -403,12 +413,13 @@ int MemoryFiles::rename(const std::string& from, const std::string& to) {
         if (target && target->folder) return fail(EISDIR);
     }
     if (target == source) return 0; // the same file under both names, or the same name
-    if (const auto replaced = names_.find(pt.path); replaced != names_.end()) drop_name(replaced);
+    // Taking one entry out leaves the other's iterator good.
+    if (target_it != names_.end()) drop_name(target_it);
     if (source->folder) {
         move_names(pf.path, pt.path);
     } else {
         // A file has no names beneath it: its entry changes its name, nothing is made anew.
-        auto entry = names_.extract(pf.path);
+        auto entry = names_.extract(source_it);
         entry.key() = pt.path;
         names_.insert(std::move(entry));
     }

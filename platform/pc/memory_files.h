@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +63,8 @@ class MemoryFiles final : public HostFiles {
     bool real_path(const std::string& path, std::string& out) override;
     int access_write(const std::string& path) override;
     mode_t new_file_mode() override;
+    // The user the store was made by, who owns every file in it.
+    uid_t effective_user() override { return user_; }
 
   private:
     struct Node {
@@ -98,6 +101,7 @@ class MemoryFiles final : public HostFiles {
     const Place& place(const std::string& path, Place& into) const;
     const Place& place(const std::string& path) const { return place(path, first_); }
     Node* find(const std::string& canonical) const;
+    bool within_known_folder(std::string_view canonical) const;
     bool has_names_in(const std::string& folder) const;
     std::shared_ptr<Node> new_node(bool folder, mode_t mode);
     // Lets go of node; a file nobody else holds keeps its room for the next new_node.
@@ -119,6 +123,7 @@ class MemoryFiles final : public HostFiles {
     Names names_;
     mutable Place first_;
     mutable Place second_;
+    mutable std::string known_folder_; // canonical; "" when none is known
     std::vector<Open> open_;
     std::string working_dir_;
     uint64_t next_id_ = 1;
