@@ -151,9 +151,19 @@ int DosFiles::open(const std::string& name, const std::string& mode) {
 int DosFiles::create_replacing(const std::string& name, bool text) {
     if (name.empty()) return -1;
     ++changes_;
-    std::string target = save_target(resolve_dos_name(name));
+    LookedUp last;
+    std::string target = resolve_dos_name(name, last);
     struct stat st;
-    const bool existed = host_files().stat(target, st) == 0;
+    bool existed = false;
+    if (last.looked && !(last.exists && S_ISLNK(last.st.st_mode))) {
+        // The name rule has just looked at this very name, and it is no symbolic link: it is its
+        // own target, and what the look found is what a stat of it would find.
+        existed = last.exists;
+        st = last.st;
+    } else {
+        target = save_target(target);
+        existed = host_files().stat(target, st) == 0;
+    }
     if (existed && !S_ISREG(st.st_mode)) return -1;   // a directory or a device is not replaced
     if (existed && !may_write(target, st)) return -1; // nor a file the player made read-only
     std::string temp;
@@ -357,7 +367,10 @@ bool DosFiles::append(File& f, const uint8_t* bytes, size_t count) {
     while (count > 0 && !f.failed) {
         size_t room = count;
         if (f.kind != Kind::in_place) room = std::min(count, buffer_bytes - f.buffer.size());
-        f.buffer.insert(f.buffer.end(), bytes, bytes + room);
+        // Not insert: its memmove is a byte at a time under the address sanitizer.
+        const size_t held = f.buffer.size();
+        f.buffer.resize(held + room);
+        std::memcpy(f.buffer.data() + held, bytes, room);
         bytes += room;
         count -= room;
         if (f.kind != Kind::in_place && f.buffer.size() >= buffer_bytes) flush(f);

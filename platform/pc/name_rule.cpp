@@ -12,10 +12,9 @@ namespace pc {
 
 namespace {
 
-// Whether folder + name exists; probe is the room the name is put together in.
-bool exists(const std::string& folder, std::string_view name, std::string& probe) {
+// Whether folder + name exists, its status in st; probe is the room the name is put together in.
+bool exists(const std::string& folder, std::string_view name, std::string& probe, struct stat& st) {
     probe.assign(folder).append(name);
-    struct stat st;
     return host_files().lstat(probe, st) == 0;
 }
 
@@ -36,9 +35,10 @@ std::string match_in(const std::string& dir, std::string_view name) {
 }
 
 // The name rule itself: component by component, exact match first, else the one case match.
-std::string resolved(const std::string& path) {
+std::string resolved(const std::string& path, LookedUp& last) {
     std::string out = !path.empty() && path[0] == '/' ? "/" : "";
     std::string probe;
+    last = LookedUp{};
     bool missing = false; // once a component does not exist, the rest cannot be looked up
     const std::string_view whole = path;
     for (size_t pos = 0; pos <= whole.size();) {
@@ -48,14 +48,24 @@ std::string resolved(const std::string& path) {
         pos = end + 1;
         if (name.empty()) continue;
         // An entry of exactly that name exists, and is looked up once; else another may match.
-        if (missing || name == "." || name == ".." || exists(out, name, probe)) {
+        // What the lookups of the last part found is the resolved name's own status.
+        struct stat st {};
+        last.looked = false;
+        if (missing || name == "." || name == "..") {
             out += name;
+        } else if (exists(out, name, probe, st)) {
+            out += name;
+            last = LookedUp{true, true, st};
         } else {
             const std::string comp = match_in(out.empty() ? "." : out, name);
-            missing = comp == name || !exists(out, comp, probe);
+            missing = comp == name || !exists(out, comp, probe, st);
             out += comp;
+            last = LookedUp{true, !missing, st};
         }
-        if (slash != std::string_view::npos) out += '/';
+        if (slash != std::string_view::npos) {
+            out += '/';
+            last.looked = false; // the name goes on, or asks for a folder with its '/'
+        }
     }
     return out;
 }
@@ -109,8 +119,14 @@ void keep_dos_names_within(std::vector<std::string> folders) {
 }
 
 std::string resolve_dos_name(const std::string& path) {
-    std::string out = resolved(path);
+    LookedUp last;
+    return resolve_dos_name(path, last);
+}
+
+std::string resolve_dos_name(const std::string& path, LookedUp& last) {
+    std::string out = resolved(path, last);
     if (allowed_folders.empty() || allowed(out)) return out;
+    last = LookedUp{};
     // Beneath a folder nobody can make: nothing there is found, nothing can be made.
     const size_t slash = out.rfind('/');
     return allowed_folders.front() + ".out-of-reach/" +

@@ -7,12 +7,24 @@
 // paths both work; "." and ".." are kept as they are.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
 namespace pc {
 
 std::string resolve_dos_name(const std::string& path);
+
+// What the rule saw of the resolved name itself on its way: looked is true when its last lookup
+// (an lstat) was of exactly the name it gives back, exists and st what that lookup found. A
+// caller that would ask the host the same again takes it from here.
+struct LookedUp {
+    bool looked = false;
+    bool exists = false;
+    struct stat st {};
+};
+std::string resolve_dos_name(const std::string& path, LookedUp& last);
 
 // For harnesses that run the program on any input: from now on every name resolves within the
 // working directory (a relative name that does not climb out of it) or one of folders (given as
