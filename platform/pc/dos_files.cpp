@@ -101,28 +101,33 @@ const DosFiles::File* DosFiles::get(int handle) const {
     return const_cast<DosFiles*>(this)->get(handle);
 }
 
-int DosFiles::place(File file) {
+// The first free handle's file, looked for before anything is opened: with every handle in use,
+// nothing is made, emptied or replaced for a handle that cannot be given.
+DosFiles::File* DosFiles::free_file() {
+    for (File& f : files_) {
+        if (f.fd < 0) return &f;
+    }
+    return nullptr;
+}
+
+// f, filled in where it lies, gets its buffer and is given out.
+int DosFiles::give(File& f) {
     // A writer's buffer has its room from the start (a CR LF may pass the flush mark by one), not
     // a dozen allocations as it grows.
-    file.buffer = take_buffer();
-    if (!file.reading) {
-        file.buffer.clear();
-        file.buffer.reserve(buffer_bytes + 1);
+    f.buffer = take_buffer();
+    if (!f.reading) {
+        f.buffer.clear();
+        f.buffer.reserve(buffer_bytes + 1);
     }
-    for (int i = 0; i < max_open; ++i) {
-        if (files_[i].fd < 0) {
-            files_[i] = std::move(file);
-            return first_handle + i;
-        }
-    }
-    discard(file);
-    return -1;
+    return first_handle + int(&f - files_.data());
 }
 
 int DosFiles::open(const std::string& name, const std::string& mode) {
     Mode m;
     if (!parse_mode(mode, m) || name.empty()) return -1;
     if (m.kind != 'r') ++changes_;
+    File* f = free_file();
+    if (!f) return -1;
     int flags = O_RDONLY;
     if (m.kind == 'w') flags = O_WRONLY | O_CREAT;
     if (m.kind == 'a') flags = O_WRONLY | O_CREAT | O_APPEND;
@@ -140,17 +145,18 @@ int DosFiles::open(const std::string& name, const std::string& mode) {
         host_files().close(fd);
         return -1;
     }
-    File f;
-    f.fd = fd;
-    f.regular = regular;
-    f.reading = m.kind == 'r';
-    f.text = m.text;
-    return place(std::move(f));
+    f->fd = fd;
+    f->regular = regular;
+    f->reading = m.kind == 'r';
+    f->text = m.text;
+    return give(*f);
 }
 
 int DosFiles::create_replacing(const std::string& name, bool text) {
     if (name.empty()) return -1;
     ++changes_;
+    File* f = free_file();
+    if (!f) return -1;
     LookedUp last;
     std::string target = resolve_dos_name(name, last);
     struct stat st;
@@ -171,47 +177,48 @@ int DosFiles::create_replacing(const std::string& name, bool text) {
     const int fd =
         make_save_temp(target, existed ? (st.st_mode & 07777) : host_files().new_file_mode(), temp);
     if (fd < 0) return -1;
-    File f;
-    f.fd = fd;
-    f.regular = true;
-    f.kind = Kind::replacing;
-    f.text = text;
-    f.temp_path = std::move(temp);
-    f.target_path = std::move(target);
-    return place(std::move(f));
+    f->fd = fd;
+    f->regular = true;
+    f->kind = Kind::replacing;
+    f->text = text;
+    f->temp_path = std::move(temp);
+    f->target_path = std::move(target);
+    return give(*f);
 }
 
 int DosFiles::create_new(const std::string& name, bool text) {
     if (name.empty()) return -1;
     ++changes_;
+    File* f = free_file();
+    if (!f) return -1;
     struct stat st;
     const int fd = open_without_waiting(resolve_dos_name(name), O_WRONLY | O_CREAT | O_EXCL, st);
     if (fd < 0) return -1;
-    File f;
-    f.fd = fd;
-    f.regular = S_ISREG(st.st_mode);
-    f.text = text;
-    return place(std::move(f));
+    f->fd = fd;
+    f->regular = S_ISREG(st.st_mode);
+    f->text = text;
+    return give(*f);
 }
 
 int DosFiles::create_in_place(const std::string& name, bool text) {
     if (name.empty()) return -1;
     ++changes_;
+    File* f = free_file();
+    if (!f) return -1;
     struct stat st;
-    const std::string target = save_target(resolve_dos_name(name));
+    std::string target = save_target(resolve_dos_name(name));
     const int fd = open_without_waiting(target, O_WRONLY, st);
     if (fd < 0) return -1;
     if (!S_ISREG(st.st_mode) || !write_permitted(st)) {
         host_files().close(fd);
         return -1;
     }
-    File f;
-    f.fd = fd;
-    f.regular = true;
-    f.kind = Kind::in_place;
-    f.text = text;
-    f.target_path = target;
-    return place(std::move(f));
+    f->fd = fd;
+    f->regular = true;
+    f->kind = Kind::in_place;
+    f->text = text;
+    f->target_path = std::move(target);
+    return give(*f);
 }
 
 // A reader's buffer keeps its size from the first fill on; filled says how much of it was read.

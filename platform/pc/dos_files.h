@@ -99,7 +99,8 @@ class DosFiles {
         std::string target_path; // replacing: what it replaces at close
     };
 
-    int place(File file);
+    File* free_file();
+    int give(File& f);
     File* get(int handle);
     const File* get(int handle) const;
     int peek_raw(File& f);

@@ -32,14 +32,19 @@ std::string temp_prefix(const Split& s) {
 }
 
 // The temporary file's name, dir and prefix then random letters, put together in name's room.
+// The six letters are the base-62 digits of one 64-bit random draw: one draw, not six.
 void temp_name(const Split& s, std::string& name) {
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static constexpr size_t random_letters = 6;
-    static std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
+    static constexpr uint64_t letter_count = sizeof letters - 1;
+    static std::mt19937_64 generator{std::random_device{}()};
     name.assign(s.dir).append(".").append(s.base).append(temp_marker);
-    for (size_t i = 0; i < random_letters; ++i) name.push_back(letters[pick(generator)]);
+    uint64_t bits = generator();
+    for (size_t i = 0; i < random_letters; ++i) {
+        name.push_back(letters[bits % letter_count]);
+        bits /= letter_count;
+    }
 }
 
 // The rename itself is made durable too, so a power loss right after the save keeps the new file.

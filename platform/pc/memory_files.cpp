@@ -112,7 +112,7 @@ void MemoryFiles::add_name(const std::string& name, std::shared_ptr<Node> node) 
 
 MemoryFiles::Names::iterator MemoryFiles::drop_name(Names::iterator it) {
     const auto next = std::next(it);
-    if (it->second->folder) known_folder_.clear();
+    if (it->second->folder) forget_known_folders();
     Names::node_type entry = names_.extract(it);
     retire(entry.mapped());
     if (spare_names_.size() < max_spare_nodes) spare_names_.push_back(std::move(entry));
@@ -148,7 +148,10 @@ const MemoryFiles::Place& MemoryFiles::place(const std::string& path, Place& int
         into.error = ENOENT;
         return into;
     }
-    if (path[0] != '/') at = working_dir_;
+    // Whether the walk still stands at the working directory, which, once found a folder, stays
+    // one until a folder is moved or removed: most names are relative.
+    bool at_working_dir = path[0] != '/';
+    if (at_working_dir) at = working_dir_;
     into.must_be_folder = path.size() > 1 && path.back() == '/';
     const auto up = [&at] { at.resize(std::max<size_t>(at.rfind('/'), 1)); };
     const std::string_view whole = path;
@@ -158,7 +161,8 @@ const MemoryFiles::Place& MemoryFiles::place(const std::string& path, Place& int
         pos = slash + 1;
         if (part.empty()) continue;
         // What the name has led to so far must be a folder that exists.
-        if (at.size() > 1 && !within_known_folder(at)) {
+        const bool known = at_working_dir ? working_dir_known_ : within_known_folder(at);
+        if (at.size() > 1 && !known) {
             const Node* folder = find(at);
             if (!folder) {
                 into.error = ENOENT;
@@ -170,8 +174,10 @@ const MemoryFiles::Place& MemoryFiles::place(const std::string& path, Place& int
             }
             known_folder_ = at;
         }
+        if (at_working_dir) working_dir_known_ = true;
         into.dots_last = part == "." || part == "..";
         if (part == ".") continue;
+        at_working_dir = false;
         if (part == "..") {
             up();
             continue;
@@ -188,6 +194,11 @@ bool MemoryFiles::within_known_folder(std::string_view canonical) const {
     return known_folder_.size() >= canonical.size() &&
            known_folder_.compare(0, canonical.size(), canonical) == 0 &&
            (known_folder_.size() == canonical.size() || known_folder_[canonical.size()] == '/');
+}
+
+void MemoryFiles::forget_known_folders() {
+    known_folder_.clear();
+    working_dir_known_ = false;
 }
 
 MemoryFiles::Node* MemoryFiles::find(const std::string& canonical) const {
@@ -380,7 +391,7 @@ int MemoryFiles::unlink(const std::string& path) {
 }
 
 void MemoryFiles::move_names(const std::string& from, const std::string& to) {
-    known_folder_.clear();
+    forget_known_folders();
     std::vector<std::pair<std::string, std::shared_ptr<Node>>> moved;
     for (auto it = names_.begin(); it != names_.end();) {
         if (it->first != from && !is_beneath(it->first, from)) {

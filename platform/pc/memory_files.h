@@ -102,6 +102,8 @@ class MemoryFiles final : public HostFiles {
     const Place& place(const std::string& path) const { return place(path, first_); }
     Node* find(const std::string& canonical) const;
     bool within_known_folder(std::string_view canonical) const;
+    // A folder is moved or removed: what the walks knew may be gone.
+    void forget_known_folders();
     bool has_names_in(const std::string& folder) const;
     std::shared_ptr<Node> new_node(bool folder, mode_t mode);
     // Lets go of node; a file nobody else holds keeps its room for the next new_node.
@@ -123,7 +125,8 @@ class MemoryFiles final : public HostFiles {
     Names names_;
     mutable Place first_;
     mutable Place second_;
-    mutable std::string known_folder_; // canonical; "" when none is known
+    mutable std::string known_folder_;       // canonical; "" when none is known
+    mutable bool working_dir_known_ = false; // found to be a folder since the last forgetting
     std::vector<Open> open_;
     std::string working_dir_;
     uint64_t next_id_ = 1;

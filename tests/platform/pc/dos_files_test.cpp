@@ -235,6 +235,12 @@ TEST(DosFiles, OpenFailures) {
     });
 }
 
+int entries_of(const std::string& dir) {
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+    return entries;
+}
+
 TEST(DosFiles, HandlesRunOutAndComeBack) {
     Headless h;
     h.write_file("f", "x");
@@ -243,9 +249,17 @@ TEST(DosFiles, HandlesRunOutAndComeBack) {
         for (int i = 0; i < pc::DosFiles::max_open; ++i) handles.push_back(pc::dos_open("f", "r"));
         for (int f : handles) EXPECT_GT(f, 2);
         EXPECT_EQ(pc::dos_open("f", "r"), -1);
+        // With no handle to give, a writer touches nothing: no file made, none emptied.
+        EXPECT_EQ(pc::dos_open("f", "w"), -1);
+        EXPECT_EQ(pc::dos_open("new", "w"), -1);
+        EXPECT_EQ(pc::dos_create_new("new", false), -1);
+        EXPECT_EQ(pc::dos_create_replacing("f", false), -1);
+        EXPECT_EQ(pc::dos_create_in_place("f", false), -1);
         pc::dos_close(handles[3]);
         EXPECT_EQ(pc::dos_open("f", "r"), handles[3]);
     });
+    EXPECT_EQ(h.read_file("f"), "x");
+    EXPECT_EQ(entries_of(h.dir()), 1);
 }
 
 TEST(DosFiles, ReadingAFileOpenedForWritingFails) {
@@ -318,12 +332,6 @@ TEST(DosFiles, ReplacingThroughALinkKeepsTheLink) {
     struct stat st {};
     ASSERT_EQ(lstat((h.dir() + "/zn.map").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-}
-
-int entries_of(const std::string& dir) {
-    int entries = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
-    return entries;
 }
 
 // The superuser's access rights pass over a mode of 444; the permission bits decide.

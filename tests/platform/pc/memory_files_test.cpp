@@ -135,6 +135,10 @@ const HostCase host_cases[] = {
      }},
     {"appending, writing at an offset, cutting and emptying",
      [](HostFiles& fs, const std::string&, Transcript& t) {
+         // A file gone before: the memory store makes the next one in its room, whose old bytes
+         // must not show through the holes below.
+         put(fs, "gone", std::string(40, '#'));
+         fs.unlink("gone");
          put(fs, "f", "0123456789");
          int fd = fs.open("f", O_WRONLY | O_APPEND, 0);
          t.note("append", fs.write(fd, "ab", 2));
@@ -146,7 +150,11 @@ const HostCase host_cases[] = {
          struct stat st {};
          fs.fstat(fd, st);
          t.note("size", long(st.st_size));
+         const int reader = fs.open("f", O_RDONLY, 0);
+         t.line("with its holes: \"" + read_at(fs, reader) + "\"");
+         fs.close(reader);
          t.note("cut to 4", fs.ftruncate(fd, 4));
+         t.note("grow to 7", fs.ftruncate(fd, 7));
          t.note("reserve 2", fs.reserve(fd, 2));
          t.note("fsync", fs.fsync(fd));
          fs.close(fd);
