@@ -285,7 +285,7 @@ ssize_t MemoryFiles::read(int fd, void* bytes, size_t count) {
     Open* o = get(fd);
     if (!o || !reads(o->flags)) return fail(EBADF);
     if (o->node->folder) return fail(EISDIR);
-    const std::vector<uint8_t>& data = o->node->bytes;
+    const std::string& data = o->node->bytes;
     if (size_t(o->offset) >= data.size()) return 0;
     const size_t n = std::min(count, data.size() - size_t(o->offset));
     std::memcpy(bytes, data.data() + o->offset, n);
@@ -297,11 +297,12 @@ ssize_t MemoryFiles::pwrite(int fd, const void* bytes, size_t count, off_t at) {
     Open* o = get(fd);
     if (!o || !writes(o->flags)) return fail(EBADF);
     if (at < 0) return fail(EINVAL);
-    std::vector<uint8_t>& data = o->node->bytes;
-    // Grown, then copied with memcpy: a vector's own insert copies with memmove, which the
-    // address sanitizer does a byte at a time, and a save writes a whole template at once.
-    if (data.size() < size_t(at) + count) data.resize(size_t(at) + count);
-    if (count > 0) std::memcpy(data.data() + at, bytes, count);
+    std::string& data = o->node->bytes;
+    const auto* from = static_cast<const char*>(bytes);
+    if (data.size() < size_t(at)) data.resize(size_t(at)); // a hole reads as zero bytes
+    const size_t over = std::min(count, data.size() - size_t(at));
+    if (over > 0) std::memcpy(data.data() + at, from, over);
+    data.append(from + over, count - over);
     o->node->written_s = int64_t(std::time(nullptr));
     return ssize_t(count);
 }

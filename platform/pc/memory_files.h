@@ -72,7 +72,9 @@ class MemoryFiles final : public HostFiles {
         mode_t mode = 0;
         uint64_t id = 0;
         int64_t written_s = 0;
-        std::vector<uint8_t> bytes;
+        // A string, not a vector: its append copies at once, with no room cleared before (a
+        // save writes a whole map), and a longer size reads as zero bytes all the same.
+        std::string bytes;
         int locked_by = -1; // the descriptor whose open file holds the lock
     };
     struct Open {
