@@ -65,7 +65,7 @@ std::string lexically_plain(const std::string& path) {
 
 } // namespace
 
-MemoryFiles::MemoryFiles(const std::vector<std::string>& folders, const std::string& working_dir)
+MemoryStore::MemoryStore(const std::vector<std::string>& folders, const std::string& working_dir)
     : working_dir_(lexically_plain(working_dir)), user_(geteuid()), group_(getegid()) {
     umask_ = umask(0);
     umask(umask_);
@@ -79,9 +79,9 @@ MemoryFiles::MemoryFiles(const std::vector<std::string>& folders, const std::str
     }
 }
 
-MemoryFiles::~MemoryFiles() = default;
+MemoryStore::~MemoryStore() = default;
 
-std::shared_ptr<MemoryFiles::Node> MemoryFiles::new_node(bool folder, mode_t mode) {
+std::shared_ptr<MemoryStore::Node> MemoryStore::new_node(bool folder, mode_t mode) {
     std::shared_ptr<Node> node;
     if (spare_nodes_.empty()) {
         node = std::make_shared<Node>();
@@ -98,7 +98,7 @@ std::shared_ptr<MemoryFiles::Node> MemoryFiles::new_node(bool folder, mode_t mod
     return node;
 }
 
-void MemoryFiles::add_name(const std::string& name, std::shared_ptr<Node> node) {
+void MemoryStore::add_name(const std::string& name, std::shared_ptr<Node> node) {
     if (spare_names_.empty()) {
         names_.emplace(name, std::move(node));
         return;
@@ -110,7 +110,7 @@ void MemoryFiles::add_name(const std::string& name, std::shared_ptr<Node> node) 
     names_.insert(std::move(entry));
 }
 
-MemoryFiles::Names::iterator MemoryFiles::drop_name(Names::iterator it) {
+MemoryStore::Names::iterator MemoryStore::drop_name(Names::iterator it) {
     const auto next = std::next(it);
     if (it->second->folder) forget_known_folders();
     Names::node_type entry = names_.extract(it);
@@ -119,26 +119,26 @@ MemoryFiles::Names::iterator MemoryFiles::drop_name(Names::iterator it) {
     return next;
 }
 
-void MemoryFiles::retire(std::shared_ptr<Node>& node) {
+void MemoryStore::retire(std::shared_ptr<Node>& node) {
     if (node.use_count() == 1 && node->bytes.capacity() <= max_spare_bytes &&
         spare_nodes_.size() < max_spare_nodes)
         spare_nodes_.push_back(std::move(node));
     node.reset();
 }
 
-int MemoryFiles::fail(int error) const {
+int MemoryStore::fail(int error) const {
     errno = error;
     return -1;
 }
 
-bool MemoryFiles::fail_listing(int error) const {
+bool MemoryStore::fail_listing(int error) const {
     errno = error;
     return false;
 }
 
 // The host's walk: every component before the last must be a folder that exists; "." stays, ".."
 // goes up (from "/" too, to "/"). Built in into's own room, without a string made on the way.
-const MemoryFiles::Place& MemoryFiles::place(const std::string& path, Place& into) const {
+const MemoryStore::Place& MemoryStore::place(const std::string& path, Place& into) const {
     into.error = 0;
     into.must_be_folder = false;
     into.dots_last = false;
@@ -190,44 +190,44 @@ const MemoryFiles::Place& MemoryFiles::place(const std::string& path, Place& int
 
 // The folder last found on a walk, and each of its parents, is a folder that exists until a
 // folder is moved or removed: a walk does not look them up again.
-bool MemoryFiles::within_known_folder(std::string_view canonical) const {
+bool MemoryStore::within_known_folder(std::string_view canonical) const {
     return known_folder_.size() >= canonical.size() &&
            known_folder_.compare(0, canonical.size(), canonical) == 0 &&
            (known_folder_.size() == canonical.size() || known_folder_[canonical.size()] == '/');
 }
 
-void MemoryFiles::forget_known_folders() {
+void MemoryStore::forget_known_folders() {
     known_folder_.clear();
     working_dir_known_ = false;
 }
 
-MemoryFiles::Node* MemoryFiles::find(const std::string& canonical) const {
+MemoryStore::Node* MemoryStore::find(const std::string& canonical) const {
     const auto it = names_.find(canonical);
     return it == names_.end() ? nullptr : it->second.get();
 }
 
-bool MemoryFiles::has_names_in(const std::string& folder) const {
+bool MemoryStore::has_names_in(const std::string& folder) const {
     for (const auto& [name, node] : names_) {
         if (is_beneath(name, folder)) return true;
     }
     return false;
 }
 
-MemoryFiles::Open* MemoryFiles::get(int fd) {
+MemoryStore::Open* MemoryStore::get(int fd) {
     const int i = fd - first_fd;
     if (i < 0 || size_t(i) >= open_.size() || !open_[size_t(i)].in_use) return nullptr;
     return &open_[size_t(i)];
 }
 
 // The superuser reads and writes whatever the bits say; everybody else is every file's owner.
-bool MemoryFiles::may(const Node& node, int flags) const {
+bool MemoryStore::may(const Node& node, int flags) const {
     if (user_ == 0) return true;
     if (reads(flags) && !(node.mode & S_IRUSR)) return false;
     if (writes(flags) && !(node.mode & S_IWUSR)) return false;
     return true;
 }
 
-void MemoryFiles::fill_stat(const Node& node, struct stat& st) const {
+void MemoryStore::fill_stat(const Node& node, struct stat& st) const {
     st = {};
     st.st_mode = (node.folder ? S_IFDIR : S_IFREG) | node.mode;
     st.st_ino = ino_t(node.id);
@@ -239,7 +239,7 @@ void MemoryFiles::fill_stat(const Node& node, struct stat& st) const {
     st.st_mtime = std::time_t(node.written_s);
 }
 
-int MemoryFiles::open(const std::string& path, int flags, mode_t mode) {
+int MemoryStore::open(const std::string& path, int flags, mode_t mode) {
     const Place& p = place(path);
     if (p.error) return fail(p.error);
     auto it = names_.find(p.path);
@@ -272,7 +272,7 @@ int MemoryFiles::open(const std::string& path, int flags, mode_t mode) {
     return first_fd + int(i);
 }
 
-int MemoryFiles::close(int fd) {
+int MemoryStore::close(int fd) {
     Open* o = get(fd);
     if (!o) return fail(EBADF);
     if (o->node->locked_by == fd) o->node->locked_by = -1;
@@ -281,7 +281,7 @@ int MemoryFiles::close(int fd) {
     return 0;
 }
 
-ssize_t MemoryFiles::read(int fd, void* bytes, size_t count) {
+ssize_t MemoryStore::read(int fd, void* bytes, size_t count) {
     Open* o = get(fd);
     if (!o || !reads(o->flags)) return fail(EBADF);
     if (o->node->folder) return fail(EISDIR);
@@ -293,7 +293,7 @@ ssize_t MemoryFiles::read(int fd, void* bytes, size_t count) {
     return ssize_t(n);
 }
 
-ssize_t MemoryFiles::pwrite(int fd, const void* bytes, size_t count, off_t at) {
+ssize_t MemoryStore::pwrite(int fd, const void* bytes, size_t count, off_t at) {
     Open* o = get(fd);
     if (!o || !writes(o->flags)) return fail(EBADF);
     if (at < 0) return fail(EINVAL);
@@ -307,7 +307,7 @@ ssize_t MemoryFiles::pwrite(int fd, const void* bytes, size_t count, off_t at) {
     return ssize_t(count);
 }
 
-ssize_t MemoryFiles::write(int fd, const void* bytes, size_t count) {
+ssize_t MemoryStore::write(int fd, const void* bytes, size_t count) {
     Open* o = get(fd);
     if (!o || !writes(o->flags)) return fail(EBADF);
     if (o->flags & O_APPEND) o->offset = off_t(o->node->bytes.size());
@@ -316,14 +316,14 @@ ssize_t MemoryFiles::write(int fd, const void* bytes, size_t count) {
     return n;
 }
 
-int MemoryFiles::fstat(int fd, struct stat& st) {
+int MemoryStore::fstat(int fd, struct stat& st) {
     const Open* o = get(fd);
     if (!o) return fail(EBADF);
     fill_stat(*o->node, st);
     return 0;
 }
 
-int MemoryFiles::stat(const std::string& path, struct stat& st) {
+int MemoryStore::stat(const std::string& path, struct stat& st) {
     const Place& p = place(path);
     if (p.error) return fail(p.error);
     const Node* node = find(p.path);
@@ -334,15 +334,15 @@ int MemoryFiles::stat(const std::string& path, struct stat& st) {
 }
 
 // There are no symbolic links to look at instead of their targets.
-int MemoryFiles::lstat(const std::string& path, struct stat& st) {
+int MemoryStore::lstat(const std::string& path, struct stat& st) {
     return stat(path, st);
 }
 
-int MemoryFiles::make_blocking(int fd) {
+int MemoryStore::make_blocking(int fd) {
     return get(fd) ? 0 : fail(EBADF);
 }
 
-int MemoryFiles::ftruncate(int fd, off_t size) {
+int MemoryStore::ftruncate(int fd, off_t size) {
     Open* o = get(fd);
     if (!o) return fail(EBADF);
     if (!writes(o->flags) || o->node->folder || size < 0) return fail(EINVAL);
@@ -351,11 +351,11 @@ int MemoryFiles::ftruncate(int fd, off_t size) {
     return 0;
 }
 
-int MemoryFiles::fsync(int fd) {
+int MemoryStore::fsync(int fd) {
     return get(fd) ? 0 : fail(EBADF);
 }
 
-int MemoryFiles::fchmod(int fd, mode_t mode) {
+int MemoryStore::fchmod(int fd, mode_t mode) {
     Open* o = get(fd);
     if (!o) return fail(EBADF);
     o->node->mode = mode & 07777;
@@ -363,7 +363,7 @@ int MemoryFiles::fchmod(int fd, mode_t mode) {
 }
 
 // The space is there at once: the file grows to size when it is shorter.
-int MemoryFiles::reserve(int fd, off_t size) {
+int MemoryStore::reserve(int fd, off_t size) {
     Open* o = get(fd);
     if (!o || !writes(o->flags)) return EBADF;
     if (o->node->folder) return ENODEV;
@@ -372,7 +372,7 @@ int MemoryFiles::reserve(int fd, off_t size) {
     return 0;
 }
 
-int MemoryFiles::lock(int fd) {
+int MemoryStore::lock(int fd) {
     Open* o = get(fd);
     if (!o) return fail(EBADF);
     if (o->node->locked_by != -1 && o->node->locked_by != fd) return fail(EWOULDBLOCK);
@@ -380,7 +380,7 @@ int MemoryFiles::lock(int fd) {
     return 0;
 }
 
-int MemoryFiles::unlink(const std::string& path) {
+int MemoryStore::unlink(const std::string& path) {
     const Place& p = place(path);
     if (p.error) return fail(p.error);
     const auto it = names_.find(p.path);
@@ -391,7 +391,7 @@ int MemoryFiles::unlink(const std::string& path) {
     return 0;
 }
 
-void MemoryFiles::move_names(const std::string& from, const std::string& to) {
+void MemoryStore::move_names(const std::string& from, const std::string& to) {
     forget_known_folders();
     std::vector<std::pair<std::string, std::shared_ptr<Node>>> moved;
     for (auto it = names_.begin(); it != names_.end();) {
@@ -405,7 +405,7 @@ void MemoryFiles::move_names(const std::string& from, const std::string& to) {
     for (auto& [name, node] : moved) names_[name] = std::move(node);
 }
 
-int MemoryFiles::rename(const std::string& from, const std::string& to) {
+int MemoryStore::rename(const std::string& from, const std::string& to) {
     const Place& pf = place(from, first_);
     if (pf.error) return fail(pf.error);
     const Place& pt = place(to, second_);
@@ -438,7 +438,7 @@ int MemoryFiles::rename(const std::string& from, const std::string& to) {
     return 0;
 }
 
-int MemoryFiles::rename_no_replace(const std::string& from, const std::string& to) {
+int MemoryStore::rename_no_replace(const std::string& from, const std::string& to) {
     const Place& pf = place(from, first_);
     if (pf.error) return fail(pf.error);
     const Place& pt = place(to, second_);
@@ -450,7 +450,7 @@ int MemoryFiles::rename_no_replace(const std::string& from, const std::string& t
     return rename(from, to);
 }
 
-int MemoryFiles::link(const std::string& from, const std::string& to) {
+int MemoryStore::link(const std::string& from, const std::string& to) {
     const Place& pf = place(from, first_);
     if (pf.error) return fail(pf.error);
     const Place& pt = place(to, second_);
@@ -464,7 +464,7 @@ int MemoryFiles::link(const std::string& from, const std::string& to) {
     return 0;
 }
 
-int MemoryFiles::link_open_file(int fd, const std::string& path) {
+int MemoryStore::link_open_file(int fd, const std::string& path) {
     Open* o = get(fd);
     if (!o) return fail(EBADF);
     const Place& p = place(path);
@@ -476,7 +476,7 @@ int MemoryFiles::link_open_file(int fd, const std::string& path) {
     return 0;
 }
 
-int MemoryFiles::make_unique_file(std::string& name_template) {
+int MemoryStore::make_unique_file(std::string& name_template) {
     static constexpr char letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     constexpr size_t suffix = 6;
@@ -495,7 +495,7 @@ int MemoryFiles::make_unique_file(std::string& name_template) {
     return fail(EEXIST);
 }
 
-bool MemoryFiles::list(const std::string& folder, std::vector<std::string>& names) {
+bool MemoryStore::list(const std::string& folder, std::vector<std::string>& names) {
     const Place& p = place(folder);
     if (p.error) return fail_listing(p.error);
     const Node* node = find(p.path);
@@ -511,7 +511,7 @@ bool MemoryFiles::list(const std::string& folder, std::vector<std::string>& name
     return true;
 }
 
-bool MemoryFiles::real_path(const std::string& path, std::string& out) {
+bool MemoryStore::real_path(const std::string& path, std::string& out) {
     const Place& p = place(path);
     if (p.error) return fail_listing(p.error);
     if (!find(p.path)) return fail_listing(ENOENT);
@@ -519,7 +519,7 @@ bool MemoryFiles::real_path(const std::string& path, std::string& out) {
     return true;
 }
 
-int MemoryFiles::access_write(const std::string& path) {
+int MemoryStore::access_write(const std::string& path) {
     const Place& p = place(path);
     if (p.error) return fail(p.error);
     const Node* node = find(p.path);
@@ -527,11 +527,11 @@ int MemoryFiles::access_write(const std::string& path) {
     return may(*node, O_WRONLY) ? 0 : fail(EACCES);
 }
 
-mode_t MemoryFiles::new_file_mode() {
+mode_t MemoryStore::new_file_mode() {
     return 0666 & ~umask_;
 }
 
-void MemoryFiles::empty(const std::string& folder) {
+void MemoryStore::empty(const std::string& folder) {
     const Place& p = place(folder);
     if (p.error) return;
     for (auto it = names_.begin(); it != names_.end();) {

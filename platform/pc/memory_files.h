@@ -27,44 +27,46 @@
 
 namespace pc {
 
-class MemoryFiles final : public HostFiles {
+// The store itself, with no virtual function: the undefined-behaviour sanitizer checks the type of
+// a polymorphic object at every member call and access, and a walk makes dozens of them.
+class MemoryStore {
   public:
     // folders: absolute paths; working_dir: the absolute name relative names start from (one of
     // them, or a parent of one).
-    MemoryFiles(const std::vector<std::string>& folders, const std::string& working_dir);
-    ~MemoryFiles() override;
-    MemoryFiles(const MemoryFiles&) = delete;
-    MemoryFiles& operator=(const MemoryFiles&) = delete;
+    MemoryStore(const std::vector<std::string>& folders, const std::string& working_dir);
+    ~MemoryStore();
+    MemoryStore(const MemoryStore&) = delete;
+    MemoryStore& operator=(const MemoryStore&) = delete;
 
     // Removes every name in folder (files open meanwhile live on until closed).
     void empty(const std::string& folder);
 
-    int open(const std::string& path, int flags, mode_t mode) override;
-    int close(int fd) override;
-    ssize_t read(int fd, void* bytes, size_t count) override;
-    ssize_t write(int fd, const void* bytes, size_t count) override;
-    ssize_t pwrite(int fd, const void* bytes, size_t count, off_t at) override;
-    int fstat(int fd, struct stat& st) override;
-    int stat(const std::string& path, struct stat& st) override;
-    int lstat(const std::string& path, struct stat& st) override;
-    int make_blocking(int fd) override;
-    int ftruncate(int fd, off_t size) override;
-    int fsync(int fd) override;
-    int fchmod(int fd, mode_t mode) override;
-    int reserve(int fd, off_t size) override;
-    int lock(int fd) override;
-    int unlink(const std::string& path) override;
-    int rename(const std::string& from, const std::string& to) override;
-    int rename_no_replace(const std::string& from, const std::string& to) override;
-    int link(const std::string& from, const std::string& to) override;
-    int link_open_file(int fd, const std::string& path) override;
-    int make_unique_file(std::string& name_template) override;
-    bool list(const std::string& folder, std::vector<std::string>& names) override;
-    bool real_path(const std::string& path, std::string& out) override;
-    int access_write(const std::string& path) override;
-    mode_t new_file_mode() override;
+    int open(const std::string& path, int flags, mode_t mode);
+    int close(int fd);
+    ssize_t read(int fd, void* bytes, size_t count);
+    ssize_t write(int fd, const void* bytes, size_t count);
+    ssize_t pwrite(int fd, const void* bytes, size_t count, off_t at);
+    int fstat(int fd, struct stat& st);
+    int stat(const std::string& path, struct stat& st);
+    int lstat(const std::string& path, struct stat& st);
+    int make_blocking(int fd);
+    int ftruncate(int fd, off_t size);
+    int fsync(int fd);
+    int fchmod(int fd, mode_t mode);
+    int reserve(int fd, off_t size);
+    int lock(int fd);
+    int unlink(const std::string& path);
+    int rename(const std::string& from, const std::string& to);
+    int rename_no_replace(const std::string& from, const std::string& to);
+    int link(const std::string& from, const std::string& to);
+    int link_open_file(int fd, const std::string& path);
+    int make_unique_file(std::string& name_template);
+    bool list(const std::string& folder, std::vector<std::string>& names);
+    bool real_path(const std::string& path, std::string& out);
+    int access_write(const std::string& path);
+    mode_t new_file_mode();
     // The user the store was made by, who owns every file in it.
-    uid_t effective_user() override { return user_; }
+    uid_t effective_user() { return user_; }
 
   private:
     struct Node {
@@ -136,6 +138,69 @@ class MemoryFiles final : public HostFiles {
     uid_t user_ = 0;
     gid_t group_ = 0;
     mode_t umask_ = 0;
+};
+
+// The store as the DOS files use it: each host call handed to the store.
+class MemoryFiles final : public HostFiles {
+  public:
+    // folders: absolute paths; working_dir: the absolute name relative names start from (one of
+    // them, or a parent of one).
+    MemoryFiles(const std::vector<std::string>& folders, const std::string& working_dir)
+        : store_(folders, working_dir) {}
+
+    // Removes every name in folder (files open meanwhile live on until closed).
+    void empty(const std::string& folder) { store_.empty(folder); }
+
+    int open(const std::string& path, int flags, mode_t mode) override {
+        return store_.open(path, flags, mode);
+    }
+    int close(int fd) override { return store_.close(fd); }
+    ssize_t read(int fd, void* bytes, size_t count) override {
+        return store_.read(fd, bytes, count);
+    }
+    ssize_t write(int fd, const void* bytes, size_t count) override {
+        return store_.write(fd, bytes, count);
+    }
+    ssize_t pwrite(int fd, const void* bytes, size_t count, off_t at) override {
+        return store_.pwrite(fd, bytes, count, at);
+    }
+    int fstat(int fd, struct stat& st) override { return store_.fstat(fd, st); }
+    int stat(const std::string& path, struct stat& st) override { return store_.stat(path, st); }
+    int lstat(const std::string& path, struct stat& st) override { return store_.lstat(path, st); }
+    int make_blocking(int fd) override { return store_.make_blocking(fd); }
+    int ftruncate(int fd, off_t size) override { return store_.ftruncate(fd, size); }
+    int fsync(int fd) override { return store_.fsync(fd); }
+    int fchmod(int fd, mode_t mode) override { return store_.fchmod(fd, mode); }
+    int reserve(int fd, off_t size) override { return store_.reserve(fd, size); }
+    int lock(int fd) override { return store_.lock(fd); }
+    int unlink(const std::string& path) override { return store_.unlink(path); }
+    int rename(const std::string& from, const std::string& to) override {
+        return store_.rename(from, to);
+    }
+    int rename_no_replace(const std::string& from, const std::string& to) override {
+        return store_.rename_no_replace(from, to);
+    }
+    int link(const std::string& from, const std::string& to) override {
+        return store_.link(from, to);
+    }
+    int link_open_file(int fd, const std::string& path) override {
+        return store_.link_open_file(fd, path);
+    }
+    int make_unique_file(std::string& name_template) override {
+        return store_.make_unique_file(name_template);
+    }
+    bool list(const std::string& folder, std::vector<std::string>& names) override {
+        return store_.list(folder, names);
+    }
+    bool real_path(const std::string& path, std::string& out) override {
+        return store_.real_path(path, out);
+    }
+    int access_write(const std::string& path) override { return store_.access_write(path); }
+    mode_t new_file_mode() override { return store_.new_file_mode(); }
+    uid_t effective_user() override { return store_.effective_user(); }
+
+  private:
+    MemoryStore store_;
 };
 
 } // namespace pc
