@@ -32,6 +32,13 @@ size_t inside_size(std::string_view folder) {
     return folder == "/" ? 1 : folder.size() + 1;
 }
 
+// name is folder or lies beneath it (folder canonical and not "/", name as written).
+bool is_within(std::string_view name, std::string_view folder) {
+    return !folder.empty() && name.size() >= folder.size() &&
+           name.compare(0, folder.size(), folder) == 0 &&
+           (name.size() == folder.size() || name[folder.size()] == '/');
+}
+
 // name lies somewhere beneath folder (both canonical), without a name made for the folder's
 // inside: the store's walks ask this of every name it holds.
 bool is_beneath(std::string_view name, std::string_view folder) {
@@ -155,7 +162,16 @@ const MemoryStore::Place& MemoryStore::place(const std::string& path, Place& int
     into.must_be_folder = path.size() > 1 && path.back() == '/';
     const auto up = [&at] { at.resize(std::max<size_t>(at.rfind('/'), 1)); };
     const std::string_view whole = path;
-    for (size_t pos = 0; pos < whole.size();) {
+    // An absolute name that begins with a known folder's canonical name has its walk done as far
+    // as that: its parts there are the folder's own, no "." or ".." among them.
+    size_t start = 0;
+    if (!at_working_dir) {
+        for (const std::string& known : known_folders_) {
+            if (known.size() > start && is_within(whole, known)) start = known.size();
+        }
+        if (start > 0) at.assign(whole.substr(0, start));
+    }
+    for (size_t pos = start; pos < whole.size();) {
         const size_t slash = std::min(whole.find('/', pos), whole.size());
         const std::string_view part = whole.substr(pos, slash - pos);
         pos = slash + 1;
@@ -172,7 +188,8 @@ const MemoryStore::Place& MemoryStore::place(const std::string& path, Place& int
                 into.error = ENOTDIR;
                 return into;
             }
-            known_folder_ = at;
+            known_folders_[next_known_] = at;
+            next_known_ = (next_known_ + 1) % known_folders_.size();
         }
         if (at_working_dir) working_dir_known_ = true;
         into.dots_last = part == "." || part == "..";
@@ -188,16 +205,17 @@ const MemoryStore::Place& MemoryStore::place(const std::string& path, Place& int
     return into;
 }
 
-// The folder last found on a walk, and each of its parents, is a folder that exists until a
+// The folders last found on walks, and each of their parents, are folders that exist until a
 // folder is moved or removed: a walk does not look them up again.
 bool MemoryStore::within_known_folder(std::string_view canonical) const {
-    return known_folder_.size() >= canonical.size() &&
-           known_folder_.compare(0, canonical.size(), canonical) == 0 &&
-           (known_folder_.size() == canonical.size() || known_folder_[canonical.size()] == '/');
+    for (const std::string& known : known_folders_) {
+        if (is_within(known, canonical)) return true;
+    }
+    return false;
 }
 
 void MemoryStore::forget_known_folders() {
-    known_folder_.clear();
+    for (std::string& known : known_folders_) known.clear();
     working_dir_known_ = false;
 }
 

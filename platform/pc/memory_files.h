@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -129,7 +130,8 @@ class MemoryStore {
     Names names_;
     mutable Place first_;
     mutable Place second_;
-    mutable std::string known_folder_;       // canonical; "" when none is known
+    mutable std::array<std::string, 2> known_folders_; // canonical; "" where none is known
+    mutable size_t next_known_ = 0;                    // the one the next folder found replaces
     mutable bool working_dir_known_ = false; // found to be a folder since the last forgetting
     std::vector<Open> open_;
     std::string working_dir_;

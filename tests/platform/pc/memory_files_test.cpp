@@ -224,6 +224,22 @@ const HostCase host_cases[] = {
          t.note("rename a missing one onto a name", fs.rename_no_replace("missing", "other"));
          t.note("rename to itself", fs.rename("other", "./other"));
      }},
+    {"a folder moved away and back",
+     [](HostFiles& fs, const std::string& dir, Transcript& t) {
+         // Names are looked up by their folders: none that was found before the move may be
+         // taken for one that still exists. Absolute names only, as the working directory of
+         // the process moves with its folder on the host.
+         put(fs, dir + "/f", "x");
+         struct stat st {};
+         t.note("stat before", fs.stat(dir + "/f", st));
+         t.note("move the folder", fs.rename(dir, dir + "-moved"));
+         t.note("stat by the old name", fs.stat(dir + "/f", st));
+         t.fd("make a file in the old name", fs.open(dir + "/g", O_WRONLY | O_CREAT, 0644));
+         t.note("stat the old folder", fs.stat(dir, st));
+         t.note("stat by the new name", fs.stat(dir + "-moved/f", st));
+         t.note("move it back", fs.rename(dir + "-moved", dir));
+         t.note("stat after", fs.stat(dir + "/f", st));
+     }},
     {"an unnamed file, locked, then named",
      [](HostFiles& fs, const std::string& dir, Transcript& t) {
          const int fd = fs.open(dir, O_TMPFILE | O_WRONLY, 0600);
