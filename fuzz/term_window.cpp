@@ -3,6 +3,7 @@
 // where the next character wraps), the hardware cursor follows it, and nothing outside the
 // window's text rows changes: not the frame, not the column beyond it or the row below it, not
 // the blank margin, and not the map window's cells while the map window is open.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -135,18 +136,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(false, "term_putc never waits");
     }
 
-    // Only the cells outside the window's text need looking at: the rest may hold anything.
+    // Only the cells outside the window's text need looking at: the rest may hold anything. A
+    // run is compared a stored piece at a time (a scroll leaves a row stored in bands of columns);
+    // the start's rows are whole.
     for (const Kept& k : start.kept) {
-        const std::span<const pc::TextVideo::Cell> now = video.row_cells(0, k.row);
         if (k.margin) {
-            FUZZ_CHECK(now[size_t(k.from_col)].ch == ' ', "the margin stays blank");
+            FUZZ_CHECK(video.cell(0, k.row, k.from_col).ch == ' ', "the margin stays blank");
             continue;
         }
-        const std::span<const pc::TextVideo::Cell> was = start.screen.row_cells(0, k.row);
-        const size_t from = size_t(k.from_col);
-        const size_t bytes = size_t(k.to_col - k.from_col + 1) * sizeof(pc::TextVideo::Cell);
-        FUZZ_CHECK(std::memcmp(&now[from], &was[from], bytes) == 0,
-                   "nothing outside the window's text changes");
+        const pc::TextVideo::Cell* const was = start.screen.stored_run(0, k.row, 0).data();
+        for (int col = k.from_col; col <= k.to_col;) {
+            const std::span<const pc::TextVideo::Cell> now = video.stored_run(0, k.row, col);
+            const size_t count = std::min(now.size(), size_t(k.to_col - col + 1));
+            FUZZ_CHECK(std::memcmp(now.data(), was + col, count * sizeof(pc::TextVideo::Cell)) == 0,
+                       "nothing outside the window's text changes");
+            col += int(count);
+        }
     }
     return 0;
 }

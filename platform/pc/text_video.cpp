@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace pc {
 
@@ -13,57 +12,6 @@ namespace {
 // for every fuzz input feels.
 constexpr std::array<TextVideo::Cell, TextVideo::rows * TextVideo::cols> blank_page{};
 static_assert(sizeof(TextVideo::Cell) == 2);
-
-// The cells beside a rectangle, at most a word's worth at each end of a row, as the row's first
-// and last word merged under masks (which keep the rectangle's own cells of those words).
-class SideWords {
-  public:
-    static constexpr int cells_per_word = int(sizeof(uint64_t) / sizeof(TextVideo::Cell));
-    struct Kept {
-        uint64_t start = 0;
-        uint64_t end = 0;
-    };
-
-    SideWords(int left_cells, int right_cells)
-        : start_mask_(mask(0, left_cells)),
-          end_mask_(mask(cells_per_word - right_cells, cells_per_word)) {}
-
-    void keep(const TextVideo::Cell* row, Kept& kept) const {
-        kept = {load(row), load(row + end_at)};
-    }
-    void put_back(const Kept& kept, TextVideo::Cell* row) const {
-        merge(kept.start, start_mask_, row);
-        merge(kept.end, end_mask_, row + end_at);
-    }
-    void copy(const TextVideo::Cell* from, TextVideo::Cell* to) const {
-        merge(load(from), start_mask_, to);
-        merge(load(from + end_at), end_mask_, to + end_at);
-    }
-
-  private:
-    static constexpr int end_at = TextVideo::cols - cells_per_word;
-
-    // The bytes of cells from to to of a word, whatever the byte order.
-    static uint64_t mask(int from, int to) {
-        unsigned char bytes[sizeof(uint64_t)] = {};
-        for (int i = from * 2; i < to * 2; ++i) bytes[i] = 0xFF;
-        uint64_t word = 0;
-        std::memcpy(&word, bytes, sizeof word);
-        return word;
-    }
-    static uint64_t load(const TextVideo::Cell* cells) {
-        uint64_t word = 0;
-        std::memcpy(&word, cells, sizeof word);
-        return word;
-    }
-    static void merge(uint64_t from, uint64_t mask, TextVideo::Cell* cells) {
-        const uint64_t word = (load(cells) & ~mask) | (from & mask);
-        std::memcpy(static_cast<void*>(cells), &word, sizeof word);
-    }
-
-    uint64_t start_mask_;
-    uint64_t end_mask_;
-};
 
 } // namespace
 
@@ -81,12 +29,19 @@ void TextVideo::set_mode(uint8_t mode) {
     mode_ = mode & 7;
     for (Page& page : pages_) {
         page.cells = blank_page;
-        page.stored_row = in_order();
+        reset_bands(page);
         page.cursor_row = 0;
         page.cursor_col = 0;
     }
     shown_ = 0;
     ++generation_;
+}
+
+void TextVideo::reset_bands(Page& p) {
+    p.stored_row = all_in_order();
+    p.band_of_col.fill(0);
+    p.band_start = one_band();
+    p.band_count = 1;
 }
 
 void TextVideo::set_cursor(int page, int row, int col) {
@@ -117,71 +72,70 @@ void TextVideo::scroll(int page, int lines, uint8_t blank, int top, int left, in
     const bool up = lines >= 0;
     const int by = shift == 0 ? height : shift;
     Page& p = pages_[page];
-    const int width = right - left + 1;
     if (by < height) {
-        // Turning the rows and putting back the few cells beside the rectangle (a game window's)
-        // costs a fraction of moving the rectangle's cells.
-        if (left <= SideWords::cells_per_word && cols - 1 - right <= SideWords::cells_per_word)
-            turn_rows(p, up, top, left, bottom, right, by);
-        else
-            copy_rows(p, up, top, left, bottom, right, by);
+        // The rectangle's columns become bands of their own, whose rows then turn: the cells
+        // beside it stay where they are stored, in the bands outside.
+        const int cuts =
+            (p.band_from(p.band_of_col[std::size_t(left)]) != left) +
+            (right + 1 < cols && p.band_from(p.band_of_col[std::size_t(right + 1)]) != right + 1);
+        if (p.band_count + cuts > max_bands) put_in_order(p);
+        cut_band(p, left);
+        cut_band(p, right + 1);
+        for (int b = p.band_of_col[std::size_t(left)]; b <= p.band_of_col[std::size_t(right)];
+             ++b) {
+            auto* const first = p.stored_row[std::size_t(b)].begin() + top;
+            auto* const last = p.stored_row[std::size_t(b)].begin() + bottom + 1;
+            std::rotate(first, up ? first + by : last - by, last);
+        }
     }
-    // Block copies, not a store per cell: under the fuzz build's sanitizers every turn of a loop
-    // costs a dozen instructions, and the window blanks a row for every line it shows.
     const int first_free = up ? bottom + 1 - by : top;
-    const std::size_t bytes = std::size_t(width) * sizeof(Cell);
-    for (int row = first_free; row < first_free + by; ++row) {
-        if (blank == blank_attr)
-            std::memcpy(p.row(row) + left, blank_page.data(), bytes);
-        else
-            std::fill_n(p.row(row) + left, width, Cell{' ', blank});
-    }
+    for (int row = first_free; row < first_free + by; ++row)
+        fill(p, row, left, right, Cell{' ', blank});
     touched(page);
 }
 
-// The stored rows of top to bottom turn round by the lines: the rows move as a scroll moves them,
-// and the ones that come free are where the blank rows go. The cells left and right of the
-// rectangle went along with their rows; they go back, from each row's old storage to its new one,
-// backwards round each cycle of the turn, so none is overwritten before it is read.
-void TextVideo::turn_rows(Page& p, bool up, int top, int left, int bottom, int right, int by) {
-    const int height = bottom - top + 1;
-    Cell* was[rows]; // where each row of the rectangle was stored before the turn
-    for (int i = 0; i < height; ++i) was[i] = p.row(top + i);
-    auto* const first = p.stored_row.begin() + top;
-    auto* const last = p.stored_row.begin() + bottom + 1;
-    std::rotate(first, up ? first + by : last - by, last);
-    const int right_cells = cols - 1 - right;
-    if (left == 0 && right_cells == 0) return;
-
-    // Row i is stored now where row (i + turn) % height was: was[i]'s side cells go there, a
-    // merged word at each end, not a loop over cells or a block copy (under the sanitizers of the
-    // fuzz build either costs more than the rest of the scroll).
-    const SideWords sides(left, right_cells);
-    const int turn = up ? by : height - by;
-    SideWords::Kept kept;
-    const int cycles = std::gcd(height, turn);
-    for (int start = 0; start < cycles; ++start) {
-        sides.keep(was[start], kept);
-        int to = start;
-        for (int step = 1; step < height / cycles; ++step) {
-            const int from = to < turn ? to - turn + height : to - turn;
-            sides.copy(was[from], was[to]);
-            to = from;
-        }
-        sides.put_back(kept, was[to]);
+// A band starts at col afterwards (no cut at either end of the row): the band that held it ends
+// before it, and the new one takes the old one's order.
+void TextVideo::cut_band(Page& p, int col) {
+    if (col <= 0 || col >= cols) return;
+    const int b = p.band_of_col[std::size_t(col)];
+    if (p.band_from(b) == col) return;
+    for (int later = p.band_count; later > b; --later) {
+        p.stored_row[std::size_t(later)] = p.stored_row[std::size_t(later - 1)];
+        p.band_start[std::size_t(later) + 1] = p.band_start[std::size_t(later)];
     }
+    p.band_start[std::size_t(b) + 1] = uint8_t(col);
+    ++p.band_count;
+    for (int c = col; c < cols; ++c) ++p.band_of_col[std::size_t(c)];
 }
 
-// Part of each row moves: a row at a time, each from another row, in the direction that never
-// reads a row already overwritten.
-void TextVideo::copy_rows(Page& p, bool up, int top, int left, int bottom, int right, int by) {
-    const int kept = bottom - top + 1 - by;
-    const int first_to = up ? top : top + by;
-    const int first_from = up ? top + by : top;
-    const std::size_t bytes = std::size_t(right - left + 1) * sizeof(Cell);
-    for (int i = 0; i < kept; ++i) {
-        const int k = up ? i : kept - 1 - i;
-        std::memcpy(p.row(first_to + k) + left, p.row(first_from + k) + left, bytes);
+// Every row whole and in order again, in one band: each band's part of each row is copied to
+// where the row's number says.
+void TextVideo::put_in_order(Page& p) {
+    std::array<Cell, rows * cols> in_order;
+    for (int row = 0; row < rows; ++row)
+        for (int b = 0; b < p.band_count; ++b) {
+            const int from = p.band_from(b);
+            std::memcpy(&in_order[std::size_t(row * cols + from)], p.at(row, from),
+                        std::size_t(p.band_to(b) - from + 1) * sizeof(Cell));
+        }
+    p.cells = in_order;
+    reset_bands(p);
+}
+
+// The cells from_col to to_col of a row, a band's part at a time. Block copies, not a store per
+// cell: under the fuzz build's sanitizers every turn of a loop costs a dozen instructions, and the
+// window blanks a row for every line it shows.
+void TextVideo::fill(Page& p, int row, int from_col, int to_col, Cell cell) {
+    const bool blank = cell.ch == ' ' && cell.attr == blank_attr;
+    for (int col = from_col; col <= to_col;) {
+        const int end = std::min(to_col, p.band_to(p.band_of_col[std::size_t(col)]));
+        const int count = end - col + 1;
+        if (blank)
+            std::memcpy(p.at(row, col), blank_page.data(), std::size_t(count) * sizeof(Cell));
+        else
+            std::fill_n(p.at(row, col), count, cell);
+        col = end + 1;
     }
 }
 
@@ -193,7 +147,7 @@ void TextVideo::write_run(int page, uint8_t ch, uint8_t attr, int count) {
     int col = p.cursor_col;
     for (int row = p.cursor_row; row < rows && count > 0; ++row) {
         const int run = std::min(count, cols - col);
-        std::fill_n(p.row(row) + col, run, Cell{ch, attr});
+        fill(p, row, col, col + run - 1, Cell{ch, attr});
         count -= run;
         col = 0;
     }
@@ -202,12 +156,12 @@ void TextVideo::write_run(int page, uint8_t ch, uint8_t attr, int count) {
 
 TextVideo::Cell TextVideo::cell(int page, int row, int col) const {
     if (!valid_page(page) || !on_screen(row, col)) return Cell{};
-    return pages_[page].row(row)[col];
+    return *pages_[page].at(row, col);
 }
 
 void TextVideo::put(int page, int row, int col, Cell cell) {
     if (!valid_page(page) || !on_screen(row, col)) return;
-    pages_[page].row(row)[col] = cell;
+    *pages_[page].at(row, col) = cell;
     touched(page);
 }
 
@@ -223,7 +177,7 @@ uint16_t TextVideo::memory_word(uint16_t offset) const {
     if (index >= rows * cols) return uint16_t(blank_attr << 8 | ' ');
     const int row = index / cols;
     const int col = index % cols;
-    const Cell c = with_pointer(row, col, pages_[0].row(row)[col]);
+    const Cell c = with_pointer(row, col, *pages_[0].at(row, col));
     const uint16_t word = uint16_t(c.attr << 8 | c.ch);
     // An odd offset reads the word that straddles two cells, as memory would.
     if (offset % 2 == 0) return word;

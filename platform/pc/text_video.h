@@ -7,10 +7,13 @@
 // memory. Because the cell beneath is never overwritten, whatever the program writes under the
 // pointer is kept and shows again when the pointer moves on or is hidden.
 //
-// A page keeps its rows in any order: a map from screen row to stored row, so a scroll reorders
-// the map instead of copying the rows (the console's scroll moves 2000 cells a line, a game
-// window's 1700), and puts back only the few cells beside a rectangle narrower than the screen.
-// Each row is stored whole, so a row's cells stay together.
+// A page keeps its rows in any order, and in bands of columns each with an order of its own: for
+// each band a map from screen row to stored row. A scroll turns the maps of the bands its
+// rectangle spans, cutting a band at the rectangle's edges first (the new band starts with the
+// order of the one it was cut from), so no cell moves but the ones that come free, which are
+// blanked (the console's scroll would move 2000 cells a line, a game window's 1700, and the rows
+// beside a map window 560). A cell is stored in the row its band's map names, in its own column.
+// Beyond a few bands the page is put back in order, every row whole, and cut afresh.
 //
 // generation() changes with every change a viewer could see: a cell of the shown page, the shown
 // page, page 0's cursor, the mode, the pointer.
@@ -68,17 +71,20 @@ class TextVideo {
         if (count != 1 || !valid_page(page)) return write_run(page, ch, attr, count);
         Page& p = pages_[page];
         if (!on_screen(p.cursor_row, p.cursor_col)) return;
-        p.row(p.cursor_row)[p.cursor_col] = Cell{ch, attr};
+        *p.at(p.cursor_row, p.cursor_col) = Cell{ch, attr};
         touched(page);
     }
 
     // Direct cell access as stored (no pointer), for the console and for tests.
     Cell cell(int page, int row, int col) const;
     void put(int page, int row, int col, Cell cell);
-    // A whole row as stored (no pointer), for checks that compare rows; empty off the screen.
-    std::span<const Cell> row_cells(int page, int row) const {
-        if (!valid_page(page) || row < 0 || row >= rows) return {};
-        return {pages_[page].row(row), std::size_t(cols)};
+    // The cells stored together from a cell on, to the end of its band of columns (no pointer), for
+    // checks that compare cells a run at a time; empty off the screen.
+    std::span<const Cell> stored_run(int page, int row, int col) const {
+        if (!valid_page(page) || !on_screen(row, col)) return {};
+        const Page& p = pages_[page];
+        const int end = p.band_start[std::size_t(p.band_of_col[std::size_t(col)]) + 1];
+        return {p.at(row, col), std::size_t(end - col)};
     }
 
     // Page 0's memory word at a byte offset (row * 160 + col * 2), the pointer drawn in. Offsets
@@ -103,26 +109,46 @@ class TextVideo {
     // the fuzz build's sanitizers).
     static std::array<Cell, rows * cols> blank_cells();
 
+    static constexpr int max_bands = 8;
+
     struct Page {
         std::array<Cell, rows* cols> cells = blank_cells();
-        std::array<uint8_t, rows> stored_row = in_order(); // where each screen row is stored
+        // Band b spans the columns band_start[b] to band_start[b + 1] - 1; where each screen row
+        // of band b is stored is stored_row[b][row]. The bands not in use keep the rows in order.
+        std::array<std::array<uint8_t, rows>, max_bands> stored_row = all_in_order();
+        std::array<uint8_t, cols> band_of_col{};
+        std::array<uint8_t, max_bands + 1> band_start = one_band();
+        int band_count = 1;
         int cursor_row = 0;
         int cursor_col = 0;
 
         // Every cell access goes through here, so it is inlined even where the sanitizers make
         // the compiler think it too dear.
-        [[gnu::always_inline]] Cell* row(int screen_row) {
-            return &cells[std::size_t(stored_row[screen_row] * cols)];
+        [[gnu::always_inline]] Cell* at(int row, int col) {
+            const int band = band_of_col[std::size_t(col)];
+            return &cells[std::size_t(stored_row[std::size_t(band)][std::size_t(row)] * cols +
+                                      col)];
         }
-        [[gnu::always_inline]] const Cell* row(int screen_row) const {
-            return &cells[std::size_t(stored_row[screen_row] * cols)];
+        [[gnu::always_inline]] const Cell* at(int row, int col) const {
+            const int band = band_of_col[std::size_t(col)];
+            return &cells[std::size_t(stored_row[std::size_t(band)][std::size_t(row)] * cols +
+                                      col)];
         }
+        // The first and last column of band b.
+        int band_from(int b) const { return band_start[std::size_t(b)]; }
+        int band_to(int b) const { return band_start[std::size_t(b) + 1] - 1; }
     };
 
-    static constexpr std::array<uint8_t, rows> in_order() {
-        std::array<uint8_t, rows> order{};
-        for (int row = 0; row < rows; ++row) order[std::size_t(row)] = uint8_t(row);
-        return order;
+    static constexpr std::array<std::array<uint8_t, rows>, max_bands> all_in_order() {
+        std::array<std::array<uint8_t, rows>, max_bands> maps{};
+        for (auto& order : maps)
+            for (int row = 0; row < rows; ++row) order[std::size_t(row)] = uint8_t(row);
+        return maps;
+    }
+    static constexpr std::array<uint8_t, max_bands + 1> one_band() {
+        std::array<uint8_t, max_bands + 1> starts{};
+        for (std::size_t b = 1; b < starts.size(); ++b) starts[b] = uint8_t(cols);
+        return starts;
     }
 
     static bool valid_page(int page) { return page >= 0 && page < pages; }
@@ -130,8 +156,10 @@ class TextVideo {
         return row >= 0 && row < rows && col >= 0 && col < cols;
     }
     Cell with_pointer(int row, int col, Cell stored) const;
-    static void turn_rows(Page& p, bool up, int top, int left, int bottom, int right, int by);
-    static void copy_rows(Page& p, bool up, int top, int left, int bottom, int right, int by);
+    static void reset_bands(Page& p);
+    static void cut_band(Page& p, int col);
+    static void put_in_order(Page& p);
+    static void fill(Page& p, int row, int from_col, int to_col, Cell cell);
     void write_run(int page, uint8_t ch, uint8_t attr, int count);
     void touched(int page) {
         if (page == shown_) ++generation_;

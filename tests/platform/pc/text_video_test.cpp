@@ -107,6 +107,7 @@ TEST(TextVideo, ScrollsInARowMatchTheGrid) {
         {"the whole screen up", 1, 0, 0, 24, 79},
         {"a game window up", 1, 1, 1, 22, 77},
         {"beside a map window", 1, 1, 1, 11, 56},
+        {"below a map window", 1, 11, 1, 22, 77},
         {"the terminal window beside a map window", 1, 1, 2, 22, 56},
         {"sides of eight and sixteen cells", 1, 2, 8, 20, 63},
         {"the widest sides turned, 24 cells each", -2, 0, 24, 24, 55},
@@ -148,12 +149,12 @@ TEST(TextVideo, ScrollsInARowMatchTheGrid) {
                 grid.cells[i / 80][i % 80] = {uint8_t('a' + step % 26), uint8_t(0x40 + step)};
             ++step;
             for (int row = 0; row < 25; ++row) {
-                const std::span<const pc::TextVideo::Cell> cells = video.row_cells(0, row);
                 for (int col = 0; col < 80; ++col) {
                     const pc::TextVideo::Cell want = grid.cells[row][col];
-                    ASSERT_EQ(cells[size_t(col)].ch, want.ch) << "row " << row << " col " << col;
-                    ASSERT_EQ(cells[size_t(col)].attr, want.attr)
-                        << "row " << row << " col " << col;
+                    const pc::TextVideo::Cell cell = video.cell(0, row, col);
+                    ASSERT_EQ(cell.ch, want.ch) << "row " << row << " col " << col;
+                    ASSERT_EQ(cell.attr, want.attr) << "row " << row << " col " << col;
+                    ASSERT_EQ(video.stored_run(0, row, col)[0].ch, want.ch);
                     ASSERT_EQ(video.memory_word(uint16_t(row * 160 + col * 2)),
                               want.attr << 8 | want.ch);
                 }
@@ -162,7 +163,7 @@ TEST(TextVideo, ScrollsInARowMatchTheGrid) {
     }
     video.set_mode(3);
     EXPECT_EQ(video.cell(0, 24, 79).ch, ' ') << "a mode set blanks the page wherever its rows are";
-    EXPECT_EQ(video.row_cells(0, 0)[0].attr, 7);
+    EXPECT_EQ(video.stored_run(0, 0, 0).size(), 80u) << "and puts its rows back whole";
 }
 
 TEST(TextVideo, ScrollActsOnTheShownPage) {
@@ -213,20 +214,41 @@ TEST(TextVideo, EachPageHasItsOwnCursor) {
     EXPECT_EQ(h.cell(0, 10, 20).ch, ' ');
 }
 
-TEST(TextVideo, RowCellsAreTheStoredRowAndEmptyOffTheScreen) {
+TEST(TextVideo, StoredRunsEndWhereAScrollCutTheRowAndAreEmptyOffTheScreen) {
     pc::TextVideo video;
     video.put(1, 24, 0, {'a', 3});
     video.put(1, 24, 79, {'z', 4});
-    const std::span<const pc::TextVideo::Cell> row = video.row_cells(1, 24);
-    ASSERT_EQ(row.size(), 80u);
-    EXPECT_EQ(row[0].ch, 'a');
-    EXPECT_EQ(row[0].attr, 3);
-    EXPECT_EQ(row[79].ch, 'z');
-    EXPECT_EQ(row[1].ch, ' ');
-    EXPECT_EQ(video.row_cells(0, 24)[0].ch, ' ') << "each page has its own rows";
-    EXPECT_TRUE(video.row_cells(0, 25).empty());
-    EXPECT_TRUE(video.row_cells(0, -1).empty());
-    EXPECT_TRUE(video.row_cells(2, 0).empty());
+    std::span<const pc::TextVideo::Cell> run = video.stored_run(1, 24, 0);
+    ASSERT_EQ(run.size(), 80u) << "a row no scroll has cut is stored whole";
+    EXPECT_EQ(run[0].ch, 'a');
+    EXPECT_EQ(run[0].attr, 3);
+    EXPECT_EQ(run[79].ch, 'z');
+    EXPECT_EQ(run[1].ch, ' ');
+    EXPECT_EQ(video.stored_run(0, 24, 0)[0].ch, ' ') << "each page has its own rows";
+
+    // Beside a map window: the rows of columns 1 to 56 turn, the rest stay where they are stored.
+    video.put(0, 6, 0, {'|', 5});
+    video.put(0, 6, 1, {'t', 2});
+    video.put(0, 5, 57, {'m', 6});
+    video.scroll(0, 1, 7, 1, 1, 11, 56);
+    const struct {
+        int col;
+        size_t size;
+        uint8_t ch;
+    } runs[] = {{0, 1, '|'}, {1, 56, ' '}, {30, 27, ' '}, {57, 23, ' '}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(testing::Message() << "column " << r.col);
+        run = video.stored_run(0, 6, r.col);
+        ASSERT_EQ(run.size(), r.size);
+        EXPECT_EQ(run[0].ch, r.ch);
+    }
+    EXPECT_EQ(video.stored_run(0, 5, 1)[0].ch, 't');
+    EXPECT_EQ(video.stored_run(0, 5, 57)[0].ch, 'm');
+    EXPECT_TRUE(video.stored_run(0, 25, 0).empty());
+    EXPECT_TRUE(video.stored_run(0, -1, 0).empty());
+    EXPECT_TRUE(video.stored_run(0, 0, 80).empty());
+    EXPECT_TRUE(video.stored_run(0, 0, -1).empty());
+    EXPECT_TRUE(video.stored_run(2, 0, 0).empty());
 }
 
 TEST(TextVideo, PageZeroMemoryWord) {
