@@ -44,15 +44,6 @@ void TextVideo::reset_bands(Page& p) {
     p.band_count = 1;
 }
 
-void TextVideo::set_cursor(int page, int row, int col) {
-    if (!valid_page(page)) return;
-    Page& p = pages_[page];
-    if (p.cursor_row == row && p.cursor_col == col) return;
-    p.cursor_row = row;
-    p.cursor_col = col;
-    if (page == 0) ++generation_;
-}
-
 void TextVideo::select_page(int page) {
     if (!valid_page(page) || page == shown_) return;
     shown_ = page;

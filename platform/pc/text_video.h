@@ -52,7 +52,15 @@ class TextVideo {
     void set_mode(uint8_t mode);
     uint8_t mode() const { return mode_; }
 
-    void set_cursor(int page, int row, int col);
+    // Inlined into the request, which a program makes after every character it writes.
+    [[gnu::always_inline]] void set_cursor(int page, int row, int col) {
+        if (!valid_page(page)) return;
+        Page& p = pages_[page];
+        if (p.cursor_row == row && p.cursor_col == col) return;
+        p.cursor_row = row;
+        p.cursor_col = col;
+        if (page == 0) ++generation_;
+    }
     int cursor_row(int page) const { return valid_page(page) ? pages_[page].cursor_row : 0; }
     int cursor_col(int page) const { return valid_page(page) ? pages_[page].cursor_col : 0; }
 
@@ -67,7 +75,7 @@ class TextVideo {
     // 09h: count copies of ch in attr from the page's cursor on, along the rows to the end of the
     // page at most; the cursor does not move. A program writes its text a cell at a time: one
     // copy is a single store.
-    void write_at_cursor(int page, uint8_t ch, uint8_t attr, int count) {
+    [[gnu::always_inline]] void write_at_cursor(int page, uint8_t ch, uint8_t attr, int count) {
         if (count != 1 || !valid_page(page)) return write_run(page, ch, attr, count);
         Page& p = pages_[page];
         if (!on_screen(p.cursor_row, p.cursor_col)) return;
@@ -135,8 +143,10 @@ class TextVideo {
                                       col)];
         }
         // The first and last column of band b.
-        int band_from(int b) const { return band_start[std::size_t(b)]; }
-        int band_to(int b) const { return band_start[std::size_t(b) + 1] - 1; }
+        [[gnu::always_inline]] int band_from(int b) const { return band_start[std::size_t(b)]; }
+        [[gnu::always_inline]] int band_to(int b) const {
+            return band_start[std::size_t(b) + 1] - 1;
+        }
     };
 
     static constexpr std::array<std::array<uint8_t, rows>, max_bands> all_in_order() {
