@@ -141,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the start's rows are whole.
     for (const Kept& k : start.kept) {
         if (k.margin) {
-            FUZZ_CHECK(video.cell(0, k.row, k.from_col).ch == ' ', "the margin stays blank");
+            FUZZ_CHECK(video.stored_run(0, k.row, k.from_col)[0].ch == ' ',
+                       "the margin stays blank");
             continue;
         }
         const pc::TextVideo::Cell* const was = start.screen.stored_run(0, k.row, 0).data();

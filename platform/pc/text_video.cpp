@@ -69,9 +69,11 @@ void TextVideo::scroll(int page, int lines, uint8_t blank, int top, int left, in
         const int cuts =
             (p.band_from(p.band_of_col[std::size_t(left)]) != left) +
             (right + 1 < cols && p.band_from(p.band_of_col[std::size_t(right + 1)]) != right + 1);
-        if (p.band_count + cuts > max_bands) put_in_order(p);
-        cut_band(p, left);
-        cut_band(p, right + 1);
+        if (cuts > 0) {
+            if (p.band_count + cuts > max_bands) put_in_order(p);
+            cut_band(p, left);
+            cut_band(p, right + 1);
+        }
         for (int b = p.band_of_col[std::size_t(left)]; b <= p.band_of_col[std::size_t(right)];
              ++b) {
             auto* const first = p.stored_row[std::size_t(b)].begin() + top;

@@ -88,7 +88,7 @@ class TextVideo {
     void put(int page, int row, int col, Cell cell);
     // The cells stored together from a cell on, to the end of its band of columns (no pointer), for
     // checks that compare cells a run at a time; empty off the screen.
-    std::span<const Cell> stored_run(int page, int row, int col) const {
+    [[gnu::always_inline]] std::span<const Cell> stored_run(int page, int row, int col) const {
         if (!valid_page(page) || !on_screen(row, col)) return {};
         const Page& p = pages_[page];
         const int end = p.band_start[std::size_t(p.band_of_col[std::size_t(col)]) + 1];
