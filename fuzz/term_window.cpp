@@ -86,6 +86,10 @@ Start draw_start(bool map_open) {
         term_goto(20, first_text_col);
     }
     Start start{video, term_window, {}};
+    // The checks find the start's cells by column: its rows are stored whole (no scroll cut them).
+    for (int row = 0; row < pc::TextVideo::rows; ++row)
+        FUZZ_CHECK(start.screen.stored_run(0, row, 0).size() == size_t(pc::TextVideo::cols),
+                   "the start's rows are stored whole");
     for (int row = 0; row < pc::TextVideo::rows; ++row) {
         for (int col = 0; col < pc::TextVideo::cols; ++col) {
             const bool margin = col == margin_col && writable(row, col, map_open);
