@@ -17,20 +17,27 @@ void Caller::restart(bool telnet) {
 void Caller::open() {
     Text& wire = dialog_.line_buffer();
     wire += telnet_.opening();
-    const std::size_t said = wire.size();
+    escaped_ = wire.size();
     board_.welcome();
-    telnet_.encode_in_place(wire, said);
 }
 
-// The board says its text straight into the line's buffer, after the telnet answers before it;
-// only what it said is escaped.
+void Caller::escape_said() {
+    Text& wire = dialog_.line_buffer();
+    if (escaped_ == wire.size()) return;
+    telnet_.encode_in_place(wire, escaped_);
+    escaped_ = wire.size();
+}
+
+// The board says its text straight into the line's buffer; a telnet answer goes after it, so the
+// text before an answer is escaped first (answers are rare: a byte that ends a negotiation).
 void Caller::receive(unsigned char byte) {
     Text& wire = dialog_.line_buffer();
+    const bool answering = telnet_.answers_next();
+    if (answering) escape_said();
     const int data = telnet_.decode(byte, wire);
+    if (answering) escaped_ = wire.size(); // the answer goes out as it is
     if (data == TelnetServer::no_data) return;
-    const std::size_t said = wire.size();
     dialog_.feed(static_cast<unsigned char>(data));
-    if (wire.size() > said) telnet_.encode_in_place(wire, said);
 }
 
 } // namespace sim

@@ -37,6 +37,8 @@ class TelnetServer {
     // Takes one byte from the client and returns the data byte it makes, if any; answers to the
     // client's requests are appended to `replies`.
     int decode(unsigned char byte, Text& replies);
+    // Whether the next byte may append an answer to `replies` (it ends a negotiation).
+    bool answers_next() const { return state_ == State::Verb; }
     // Appends `text` to `wire` as it must go out (IAC doubled with telnet on).
     void encode(std::string_view text, Text& wire) const;
     // Makes the text that `wire` holds from `from` on go out as it must (IAC doubled with telnet

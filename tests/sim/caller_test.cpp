@@ -64,3 +64,35 @@ TEST(Caller, ARestartedCallerGoesAsAFreshOne) {
         }
     }
 }
+
+// The board's text is made fit for the line when the output is read, the answers to the
+// caller's negotiations as they are made: however often the output is read, between which keys,
+// the line gets the same bytes, each answer once and whole.
+TEST(Caller, TheLineGetsTheSameBytesHoweverOftenTheOutputIsRead) {
+    const sim::Universe universe = sim::generate_universe(seed, 200);
+    // Answers between the board's text: WONT 24 after the information, DONT 24, and WONT ECHO
+    // once the caller took echo and turns it off.
+    const std::string keys = "I\xff\xfd\x18 \xff\xfb\x18Z\xff\xfd\x01\xff\xfe\x01\xff\xff\r?"s;
+    for (const bool telnet : {false, true}) {
+        sim::Caller once(universe, seed, telnet);
+        for (const char key : keys) once.receive(static_cast<unsigned char>(key));
+        const std::string whole = once.take_output();
+
+        sim::Caller every_key(universe, seed, telnet);
+        std::string read = std::string(every_key.output());
+        every_key.clear_output();
+        for (const char key : keys) {
+            every_key.receive(static_cast<unsigned char>(key));
+            read += every_key.take_output();
+        }
+        EXPECT_EQ(read, whole) << "telnet " << telnet;
+        if (!telnet) continue;
+        const std::string_view line = whole;
+        for (const std::string_view answer : {"\xff\xfc\x18", "\xff\xfe\x18", "\xff\xfc\x01"}) {
+            const std::size_t at = line.find(answer);
+            EXPECT_NE(at, std::string_view::npos) << answer.substr(1);
+            EXPECT_EQ(line.find(answer, at + 1), std::string_view::npos) << answer.substr(1);
+        }
+        EXPECT_EQ(line.find("\xff\xff"), std::string_view::npos) << "the board's text has no IAC";
+    }
+}
