@@ -16,7 +16,7 @@ void Caller::restart(bool telnet) {
 
 void Caller::open() {
     Text& wire = dialog_.line_buffer();
-    wire += telnet_.opening();
+    telnet_.opening(wire);
     escaped_ = wire.size();
     board_.welcome();
 }

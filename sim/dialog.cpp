@@ -55,20 +55,37 @@ void Dialog::feed(unsigned char byte) {
         // Only printable ASCII gets here: upper-casing it needs no locale.
         const char key = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
         if (!enter) output_ += key;
-        line();
-        waiting_ = Waiting::Nothing;
-        std::exchange(on_key_, nullptr)(key);
+        answer_key(key);
         return;
     }
     case Waiting::Number: feed_number(byte); return;
     case Waiting::AnyKey:
     case Waiting::Enter:
         if (byte == '\0' || (waiting_ == Waiting::Enter && byte != '\r')) return;
-        line();
-        waiting_ = Waiting::Nothing;
-        std::exchange(on_continue_, nullptr)();
+        answer_continue();
         return;
     }
+}
+
+// The question's continuation is taken out before it runs: running it asks the next question.
+void Dialog::answer_key(char key) {
+    line();
+    waiting_ = Waiting::Nothing;
+    std::exchange(on_key_, nullptr)(key);
+}
+
+void Dialog::answer_continue() {
+    line();
+    waiting_ = Waiting::Nothing;
+    std::exchange(on_continue_, nullptr)();
+}
+
+void Dialog::answer_number() {
+    line();
+    waiting_ = Waiting::Nothing;
+    std::optional<long> number;
+    if (digit_count_ > 0) number = number_;
+    std::exchange(on_number_, nullptr)(number);
 }
 
 void Dialog::feed_number(unsigned char byte) {
@@ -88,11 +105,7 @@ void Dialog::feed_number(unsigned char byte) {
     }
     if (digit_count_ == 0 && (byte == ' ' || (byte == '\r' && skip_leading_cr_))) return;
     if (byte != ' ' && byte != '\r') return;
-    line();
-    waiting_ = Waiting::Nothing;
-    std::optional<long> number;
-    if (digit_count_ > 0) number = number_;
-    std::exchange(on_number_, nullptr)(number);
+    answer_number();
 }
 
 } // namespace sim

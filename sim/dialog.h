@@ -86,6 +86,12 @@ class Dialog {
     static constexpr std::size_t max_digits = 6;
 
     void feed_number(unsigned char byte);
+    // The answer goes to the question's continuation. Calls of their own, so the keys that answer
+    // nothing (most of what a caller types between questions) pass through feed without setting
+    // up the continuation's room on the stack.
+    [[gnu::noinline]] void answer_key(char key);
+    [[gnu::noinline]] void answer_continue();
+    [[gnu::noinline]] void answer_number();
 
     template <typename Part>
     void say(const Part& part) {

@@ -19,16 +19,14 @@ void TelnetServer::send(Text& replies, unsigned char verb, unsigned char option)
     replies.append(command, sizeof command);
 }
 
-std::string TelnetServer::opening() {
-    Text bytes;
-    if (!telnet_) return {};
-    send(bytes, telnet::will, telnet::echo);
-    send(bytes, telnet::will, telnet::sga);
-    send(bytes, telnet::do_, telnet::binary);
-    send(bytes, telnet::will, telnet::binary);
+void TelnetServer::opening(Text& wire) {
+    if (!telnet_) return;
+    send(wire, telnet::will, telnet::echo);
+    send(wire, telnet::will, telnet::sga);
+    send(wire, telnet::do_, telnet::binary);
+    send(wire, telnet::will, telnet::binary);
     local_[telnet::echo].asked = local_[telnet::sga].asked = local_[telnet::binary].asked = true;
     remote_[telnet::binary].asked = true;
-    return bytes.str();
 }
 
 void TelnetServer::on_verb(unsigned char verb, unsigned char option, Text& replies) {
@@ -58,39 +56,29 @@ void TelnetServer::on_verb(unsigned char verb, unsigned char option, Text& repli
     state.asked = false;
 }
 
-int TelnetServer::decode(unsigned char byte, Text& replies) {
-    if (telnet_) {
-        switch (state_) {
-        case State::Data:
-            if (byte == telnet::iac) {
-                state_ = State::Iac;
-                return no_data;
-            }
-            break;
-        case State::Iac:
-            state_ = State::Data;
-            if (byte == telnet::iac) break; // the data byte 255
-            if (byte >= telnet::will) {
-                verb_ = byte;
-                state_ = State::Verb;
-            } else if (byte == telnet::sb) {
-                state_ = State::Sub;
-            }
-            return no_data; // NOP, GA, AYT and the like mean nothing to the board
-        case State::Verb:
-            state_ = State::Data;
-            on_verb(verb_, byte, replies);
-            return no_data;
-        case State::Sub:
-            if (byte == telnet::iac) state_ = State::SubIac;
-            return no_data;
-        case State::SubIac: state_ = byte == telnet::se ? State::Data : State::Sub; return no_data;
+bool TelnetServer::command(unsigned char byte, Text& replies) {
+    switch (state_) {
+    case State::Data: state_ = State::Iac; return false; // an IAC
+    case State::Iac:
+        state_ = State::Data;
+        if (byte == telnet::iac) return true; // the data byte 255
+        if (byte >= telnet::will) {
+            verb_ = byte;
+            state_ = State::Verb;
+        } else if (byte == telnet::sb) {
+            state_ = State::Sub;
         }
+        return false; // NOP, GA, AYT and the like mean nothing to the board
+    case State::Verb:
+        state_ = State::Data;
+        on_verb(verb_, byte, replies);
+        return false;
+    case State::Sub:
+        if (byte == telnet::iac) state_ = State::SubIac;
+        return false;
+    case State::SubIac: state_ = byte == telnet::se ? State::Data : State::Sub; return false;
     }
-    const bool was_after_cr = after_cr_;
-    after_cr_ = byte == '\r';
-    if (was_after_cr && (byte == '\n' || byte == '\0')) return no_data;
-    return byte == '\n' ? '\r' : byte;
+    return false;
 }
 
 // A run of text at a time: the board's screens are long and hold an IAC seldom.

@@ -30,13 +30,21 @@ class TelnetServer {
   public:
     explicit TelnetServer(bool telnet) : telnet_(telnet) {}
 
-    // The board's opening negotiation (empty with telnet off).
-    std::string opening();
+    // Appends the board's opening negotiation to `wire` (nothing with telnet off).
+    void opening(Text& wire);
     // What a byte from the client makes: a data byte (0 to 255), or none.
     static constexpr int no_data = -1;
     // Takes one byte from the client and returns the data byte it makes, if any; answers to the
     // client's requests are appended to `replies`.
-    int decode(unsigned char byte, Text& replies);
+    // Inline: most bytes are data, and take no call.
+    int decode(unsigned char byte, Text& replies) {
+        if (telnet_ && (state_ != State::Data || byte == telnet::iac) && !command(byte, replies))
+            return no_data;
+        const bool was_after_cr = after_cr_;
+        after_cr_ = byte == '\r';
+        if (was_after_cr && (byte == '\n' || byte == '\0')) return no_data;
+        return byte == '\n' ? '\r' : byte;
+    }
     // Whether the next byte may append an answer to `replies` (it ends a negotiation).
     bool answers_next() const { return state_ == State::Verb; }
     // Appends `text` to `wire` as it must go out (IAC doubled with telnet on).
@@ -56,6 +64,9 @@ class TelnetServer {
     };
     enum class State { Data, Iac, Verb, Sub, SubIac };
 
+    // Takes a byte of a telnet command (or the IAC that begins one): true when it makes the data
+    // byte 255 (IAC IAC).
+    bool command(unsigned char byte, Text& replies);
     void on_verb(unsigned char verb, unsigned char option, Text& replies);
     static void send(Text& replies, unsigned char verb, unsigned char option);
 

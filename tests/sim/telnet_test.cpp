@@ -32,7 +32,9 @@ std::string cmd(unsigned char verb, unsigned char option) {
 
 TEST(Telnet, OpensWithEchoSgaAndBinaryBothWays) {
     TelnetServer server(true);
-    EXPECT_EQ(server.opening(),
+    Text opening;
+    server.opening(opening);
+    EXPECT_EQ(opening.view(),
               cmd(will, echo) + cmd(will, sga) + cmd(do_, binary) + cmd(will, binary));
     // The client's agreement is not answered again.
     const Decoded answered =
@@ -62,7 +64,8 @@ TEST(Telnet, AnswersClientRequestsWithoutLooping) {
     };
     for (const Case& c : cases) {
         TelnetServer server(true);
-        server.opening();
+        Text opening;
+        server.opening(opening);
         const Decoded out = decode(server, c.sent);
         EXPECT_EQ(out.replies, c.replies) << c.what;
         EXPECT_EQ(out.data, "") << c.what;
