@@ -54,8 +54,7 @@ void Dialog::feed(unsigned char byte) {
         if (!enter && (byte <= ' ' || byte >= 127)) return;
         // Only printable ASCII gets here: upper-casing it needs no locale.
         const char key = static_cast<char>(byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte);
-        if (!enter) output_ += key;
-        answer_key(key);
+        answer_key(key, !enter);
         return;
     }
     case Waiting::Number: feed_number(byte); return;
@@ -68,8 +67,12 @@ void Dialog::feed(unsigned char byte) {
 }
 
 // The question's continuation is taken out before it runs: running it asks the next question.
-void Dialog::answer_key(char key) {
-    line();
+void Dialog::answer_key(char key, bool echo) {
+    if (echo) {
+        line(key);
+    } else {
+        line();
+    }
     waiting_ = Waiting::Nothing;
     std::exchange(on_key_, nullptr)(key);
 }

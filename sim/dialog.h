@@ -20,6 +20,8 @@
 #include "sim/continuation.h"
 #include "sim/text.h"
 
+#include <charconv>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,15 +42,21 @@ class Dialog {
     // Says its parts in order, straight into the output: text (anything a string_view is made
     // from; a character array is a literal, all of it but its closing NUL), single characters,
     // whole numbers in decimal, and writers, which are called with the output to append their
-    // text to it. A line ends with CR LF.
+    // text to it. A line ends with CR LF. Without a writer among them, the room for all the parts
+    // is made once, for the most they can take, and they are put one after another.
     template <typename... Parts>
     void text(const Parts&... parts) {
-        (say(parts), ...);
+        if constexpr ((!std::is_invocable_v<const Parts&, Text&> && ...)) {
+            char* at = output_.room_for((say(most, parts) + ... + 0));
+            ((at = say(at, parts)), ...);
+            output_.written_to(at);
+        } else {
+            (say(parts), ...);
+        }
     }
     template <typename... Parts>
     void line(const Parts&... parts) {
-        (say(parts), ...);
-        output_.append("\r\n", 2);
+        text(parts..., "\r\n");
     }
 
     void ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default = false);
@@ -89,10 +97,43 @@ class Dialog {
     // The answer goes to the question's continuation. Calls of their own, so the keys that answer
     // nothing (most of what a caller types between questions) pass through feed without setting
     // up the continuation's room on the stack.
-    [[gnu::noinline]] void answer_key(char key);
+    [[gnu::noinline]] void answer_key(char key, bool echo);
     [[gnu::noinline]] void answer_continue();
     [[gnu::noinline]] void answer_number();
 
+    // The parts of a saying: say(most, part) is the most bytes the part can take, say(at, part)
+    // puts it at `at` and returns where it ends, say(part) appends it.
+    static constexpr struct Most {
+    } most{};
+    static constexpr std::size_t number_bytes = 20; // "-9223372036854775808"
+
+    template <typename Part>
+    static std::size_t say(Most, const Part& part) {
+        if constexpr (std::is_same_v<Part, char>) {
+            return 1;
+        } else if constexpr (std::is_array_v<Part>) {
+            return std::extent_v<Part> - 1;
+        } else if constexpr (std::is_integral_v<Part>) {
+            return number_bytes;
+        } else {
+            return std::string_view(part).size();
+        }
+    }
+    template <typename Part>
+    static char* say(char* at, const Part& part) {
+        if constexpr (std::is_same_v<Part, char>) {
+            *at = part;
+            return at + 1;
+        } else if constexpr (std::is_array_v<Part>) {
+            static_assert(std::is_same_v<std::remove_extent_t<Part>, char>);
+            return Text::put(at, part, std::extent_v<Part> - 1);
+        } else if constexpr (std::is_integral_v<Part>) {
+            return std::to_chars(at, at + number_bytes, static_cast<long>(part)).ptr;
+        } else {
+            const std::string_view text(part);
+            return Text::put(at, text.data(), text.size());
+        }
+    }
     template <typename Part>
     void say(const Part& part) {
         if constexpr (std::is_same_v<Part, char>) {

@@ -31,4 +31,8 @@ void Text::append(std::size_t count, char ch) {
     size_ += count;
 }
 
+void Text::put_run(char* at, const char* bytes, std::size_t count) {
+    if (count > 0) copy(at, bytes, count);
+}
+
 } // namespace sim

@@ -72,12 +72,30 @@ class Text {
         return *this;
     }
 
+    // For a writer that puts several pieces one after another with one room check: room for
+    // `count` more bytes at the end, the pieces put there with put(), and then where they ended
+    // (no further than `count` bytes on).
+    [[gnu::always_inline]] char* room_for(std::size_t count) { return room(count); }
+    [[gnu::always_inline]] void written_to(const char* end) {
+        size_ = static_cast<std::size_t>(end - bytes_.get());
+    }
+    // Puts a piece at `at`, in room made for it, and returns where it ends.
+    [[gnu::always_inline]] static char* put(char* at, const char* bytes, std::size_t count) {
+        if (__builtin_constant_p(count) && count <= 64) {
+            if (count > 0) copy(at, bytes, count);
+        } else {
+            put_run(at, bytes, count);
+        }
+        return at + count;
+    }
+
   private:
     // Where `count` more bytes go, after the storage has grown to take them if it must. A call,
     // not inlined: the check is one branch for every append instead of one at each.
     [[gnu::noinline]] char* room(std::size_t count);
     [[gnu::noinline]] char* grow(std::size_t count);
     void append_run(const char* bytes, std::size_t count);
+    static void put_run(char* at, const char* bytes, std::size_t count);
 
     // Most pieces are a few words long: they are copied in words of eight bytes (the short ones
     // in halves), as many from the front as end at the back, overlapping in the middle, where a
