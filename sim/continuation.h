@@ -5,10 +5,14 @@
 // capture `this` and nothing more (a test's capture a few references), so a Continuation takes
 // only callables that are trivially copyable and fit in three pointers: keeping one, handing it
 // on and dropping it are plain copies, with no manager to call and nothing to allocate, as a
-// std::function would need. A callable that does not fit is refused when it is compiled.
+// std::function would need. A callable that does not fit is refused when it is compiled. The
+// copy is made word by word (the sanitizers check a word as one access, where a copy of the
+// whole would be a checked memcpy call), and only a continuation that holds a callable has
+// words to copy.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 #include <type_traits>
 
@@ -30,6 +34,12 @@ class Continuation {
         ::new (static_cast<void*>(storage_)) F(callable);
     }
 
+    Continuation(const Continuation& other) noexcept { copy(other); }
+    Continuation& operator=(const Continuation& other) noexcept {
+        copy(other);
+        return *this;
+    }
+
     explicit operator bool() const { return call_ != nullptr; }
     void operator()(Args... args) const { call_(storage_, args...); }
 
@@ -39,7 +49,16 @@ class Continuation {
         (*std::launder(reinterpret_cast<const F*>(storage)))(args...);
     }
 
-    alignas(void*) unsigned char storage_[3 * sizeof(void*)];
+    void copy(const Continuation& other) {
+        using Word [[gnu::may_alias]] = std::uintptr_t;
+        call_ = other.call_;
+        if (call_ == nullptr) return;
+        for (std::size_t i = 0; i < words; ++i)
+            reinterpret_cast<Word*>(storage_)[i] = reinterpret_cast<const Word*>(other.storage_)[i];
+    }
+
+    static constexpr std::size_t words = 3;
+    alignas(void*) unsigned char storage_[words * sizeof(void*)];
     void (*call_)(const unsigned char*, Args...) = nullptr;
 };
 

@@ -108,7 +108,7 @@ class Dialog {
     static constexpr std::size_t number_bytes = 20; // "-9223372036854775808"
 
     template <typename Part>
-    static std::size_t say(Most, const Part& part) {
+    [[gnu::always_inline]] static std::size_t say(Most, const Part& part) {
         if constexpr (std::is_same_v<Part, char>) {
             return 1;
         } else if constexpr (std::is_array_v<Part>) {
@@ -120,7 +120,7 @@ class Dialog {
         }
     }
     template <typename Part>
-    static char* say(char* at, const Part& part) {
+    [[gnu::always_inline]] static char* say(char* at, const Part& part) {
         if constexpr (std::is_same_v<Part, char>) {
             *at = part;
             return at + 1;

@@ -37,7 +37,7 @@ class TelnetServer {
     // Takes one byte from the client and returns the data byte it makes, if any; answers to the
     // client's requests are appended to `replies`.
     // Inline: most bytes are data, and take no call.
-    int decode(unsigned char byte, Text& replies) {
+    [[gnu::always_inline]] int decode(unsigned char byte, Text& replies) {
         if (telnet_ && (state_ != State::Data || byte == telnet::iac) && !command(byte, replies))
             return no_data;
         const bool was_after_cr = after_cr_;
