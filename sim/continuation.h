@@ -49,7 +49,7 @@ class Continuation {
         (*std::launder(reinterpret_cast<const F*>(storage)))(args...);
     }
 
-    void copy(const Continuation& other) {
+    [[gnu::always_inline]] void copy(const Continuation& other) {
         using Word [[gnu::may_alias]] = std::uintptr_t;
         call_ = other.call_;
         if (call_ == nullptr) return;

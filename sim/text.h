@@ -97,10 +97,12 @@ class Text {
     void append_run(const char* bytes, std::size_t count);
     static void put_run(char* at, const char* bytes, std::size_t count);
 
-    // Most pieces are a few words long: they are copied in words of eight bytes (the short ones
-    // in halves), as many from the front as end at the back, overlapping in the middle, where a
-    // memcpy call would cost more than the copy (the sanitizers check every word). There is no
-    // loop: a piece whose length is known where it is said is a fixed number of moves.
+    // Most pieces are a few words long: they are copied in words of sixteen bytes (the short ones
+    // in halves and quarters), as many from the front as end at the back, overlapping in the
+    // middle, where a memcpy call would cost more than the copy (the sanitizers check every word
+    // and every step of a pointer, so the fewer and wider the words, the fewer the checks). There
+    // is no loop: a piece whose length is known where it is said is a fixed number of moves.
+    using Bytes16 [[gnu::vector_size(16)]] = char;
     template <typename Word>
     [[gnu::always_inline]] static void copy_word(char* to, const char* from) {
         using Unaligned [[gnu::aligned(1), gnu::may_alias]] = Word;
@@ -110,6 +112,7 @@ class Text {
     // sizeof(Word) * words to 2 * sizeof(Word) * words.
     template <typename Word, std::size_t words>
     [[gnu::always_inline]] static void copy_ends(char* to, const char* from, std::size_t count) {
+        static_assert(words == 1 || words == 2);
         constexpr std::size_t size = sizeof(Word);
         copy_word<Word>(to, from);
         copy_word<Word>(to + count - size, from + count - size);
@@ -117,20 +120,14 @@ class Text {
             copy_word<Word>(to + size, from + size);
             copy_word<Word>(to + count - 2 * size, from + count - 2 * size);
         }
-        if constexpr (words >= 4) {
-            copy_word<Word>(to + 2 * size, from + 2 * size);
-            copy_word<Word>(to + 3 * size, from + 3 * size);
-            copy_word<Word>(to + count - 3 * size, from + count - 3 * size);
-            copy_word<Word>(to + count - 4 * size, from + count - 4 * size);
-        }
     }
     [[gnu::always_inline]] static void copy(char* to, const char* from, std::size_t count) {
         if (count > 64) {
             std::memcpy(to, from, count);
         } else if (count > 32) {
-            copy_ends<std::uint64_t, 4>(to, from, count);
-        } else if (count > 16) {
-            copy_ends<std::uint64_t, 2>(to, from, count);
+            copy_ends<Bytes16, 2>(to, from, count);
+        } else if (count >= 16) {
+            copy_ends<Bytes16, 1>(to, from, count);
         } else if (count >= 8) {
             copy_ends<std::uint64_t, 1>(to, from, count);
         } else if (count >= 4) {
