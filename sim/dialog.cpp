@@ -18,15 +18,13 @@ void Dialog::restart() {
     output_ = std::move(kept);
 }
 
-void Dialog::ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default) {
-    text(prompt);
-    on_key_ = std::move(then);
+void Dialog::wait_for_key(const KeyHandler& then, bool enter_is_default) {
+    on_key_ = then;
     waiting_ = enter_is_default ? Waiting::KeyOrEnter : Waiting::Key;
 }
 
-void Dialog::ask_number(std::string_view prompt, NumberHandler then, bool skip_leading_cr) {
-    text(prompt);
-    on_number_ = std::move(then);
+void Dialog::wait_for_number(const NumberHandler& then, bool skip_leading_cr) {
+    on_number_ = then;
     digit_count_ = 0;
     number_ = 0;
     skip_leading_cr_ = skip_leading_cr;

@@ -59,8 +59,25 @@ class Dialog {
         text(parts..., "\r\n");
     }
 
-    void ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default = false);
-    void ask_number(std::string_view prompt, NumberHandler then, bool skip_leading_cr = false);
+    // A prompt that is a literal is said where it is asked, its length known there.
+    template <std::size_t size>
+    void ask_key(const char (&prompt)[size], KeyHandler then, bool enter_is_default = false) {
+        text(prompt);
+        wait_for_key(then, enter_is_default);
+    }
+    template <std::size_t size>
+    void ask_number(const char (&prompt)[size], NumberHandler then, bool skip_leading_cr = false) {
+        text(prompt);
+        wait_for_number(then, skip_leading_cr);
+    }
+    void ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default = false) {
+        text(prompt);
+        wait_for_key(then, enter_is_default);
+    }
+    void ask_number(std::string_view prompt, NumberHandler then, bool skip_leading_cr = false) {
+        text(prompt);
+        wait_for_number(then, skip_leading_cr);
+    }
     void press_any_key(Handler then);
     void press_enter(Handler then);
 
@@ -94,6 +111,8 @@ class Dialog {
     static constexpr std::size_t max_digits = 6;
 
     void feed_number(unsigned char byte);
+    void wait_for_key(const KeyHandler& then, bool enter_is_default);
+    void wait_for_number(const NumberHandler& then, bool skip_leading_cr);
     // The answer goes to the question's continuation. Calls of their own, so the keys that answer
     // nothing (most of what a caller types between questions) pass through feed without setting
     // up the continuation's room on the stack.
