@@ -34,8 +34,8 @@ class Continuation {
         ::new (static_cast<void*>(storage_)) F(callable);
     }
 
-    Continuation(const Continuation& other) noexcept { copy(other); }
-    Continuation& operator=(const Continuation& other) noexcept {
+    [[gnu::always_inline]] Continuation(const Continuation& other) noexcept { copy(other); }
+    [[gnu::always_inline]] Continuation& operator=(const Continuation& other) noexcept {
         copy(other);
         return *this;
     }

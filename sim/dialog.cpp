@@ -1,14 +1,12 @@
 #include "sim/dialog.h"
 
-#include <charconv>
 #include <utility>
 
 namespace sim {
 
 void append_number(Text& text, long number) {
-    char digits[24];
-    const auto written = std::to_chars(digits, digits + sizeof digits, number);
-    text.append(digits, static_cast<std::size_t>(written.ptr - digits));
+    char* const at = text.room_for(Text::decimal_bytes);
+    text.written_to(Text::put_decimal(at, number));
 }
 
 void Dialog::restart() {

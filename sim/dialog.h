@@ -20,7 +20,6 @@
 #include "sim/continuation.h"
 #include "sim/text.h"
 
-#include <charconv>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -124,7 +123,7 @@ class Dialog {
     // puts it at `at` and returns where it ends, say(part) appends it.
     static constexpr struct Most {
     } most{};
-    static constexpr std::size_t number_bytes = 20; // "-9223372036854775808"
+    static constexpr std::size_t number_bytes = Text::decimal_bytes;
 
     template <typename Part>
     [[gnu::always_inline]] static std::size_t say(Most, const Part& part) {
@@ -147,7 +146,7 @@ class Dialog {
             static_assert(std::is_same_v<std::remove_extent_t<Part>, char>);
             return Text::put(at, part, std::extent_v<Part> - 1);
         } else if constexpr (std::is_integral_v<Part>) {
-            return std::to_chars(at, at + number_bytes, static_cast<long>(part)).ptr;
+            return Text::put_decimal(at, static_cast<long>(part));
         } else {
             const std::string_view text(part);
             return Text::put(at, text.data(), text.size());

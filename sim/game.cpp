@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -72,11 +71,11 @@ void append_port_line(Text& text, const Port& port) {
     append_trade_summary(text, port);
 }
 
-// Put together in place and appended at once: at most six numbers and their commas.
+// Put together in place: at most six numbers and their commas.
 void append_warps_line(Text& text, const Universe& universe, int number) {
     static constexpr std::string_view lead = "Warps lead to ";
-    char line[lead.size() + direction_count * 13];
-    char* end = std::copy(lead.begin(), lead.end(), line);
+    char* const line = text.room_for(lead.size() + direction_count * (Text::decimal_bytes + 2));
+    char* end = Text::put(line, lead.data(), lead.size());
     bool any = false;
     for (const int next : universe.sector(number).warp_by_direction) {
         if (next == 0) continue;
@@ -84,10 +83,10 @@ void append_warps_line(Text& text, const Universe& universe, int number) {
             *end++ = ',';
             *end++ = ' ';
         }
-        end = std::to_chars(end, line + sizeof line, next).ptr;
+        end = Text::put_decimal(end, next);
         any = true;
     }
-    text.append(line, static_cast<std::size_t>(end - line));
+    text.written_to(end);
     if (!any) text += "(none)";
 }
 

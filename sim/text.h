@@ -79,6 +79,21 @@ class Text {
     [[gnu::always_inline]] void written_to(const char* end) {
         size_ = static_cast<std::size_t>(end - bytes_.get());
     }
+    // The most bytes put_decimal writes: "-9223372036854775808".
+    static constexpr std::size_t decimal_bytes = 20;
+    // Writes a whole number in decimal at `at`, in room made for it, and returns where it ends.
+    // The board's numbers are a few digits long: counted first, then written from the last.
+    static char* put_decimal(char* at, long number) {
+        if (number < 0) *at++ = '-';
+        unsigned long value = number < 0 ? 0ul - static_cast<unsigned long>(number)
+                                         : static_cast<unsigned long>(number);
+        std::size_t length = 1;
+        for (unsigned long rest = value; rest >= 10; rest /= 10) ++length;
+        char* const end = at + length;
+        for (std::size_t i = length; i-- > 0; value /= 10)
+            at[i] = static_cast<char>('0' + value % 10);
+        return end;
+    }
     // Puts a piece at `at`, in room made for it, and returns where it ends.
     [[gnu::always_inline]] static char* put(char* at, const char* bytes, std::size_t count) {
         if (__builtin_constant_p(count) && count <= 64) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -33,7 +34,7 @@ void append_each_known(Text& text, std::string& expected, std::index_sequence<le
 
 TEST(Text, EveryLengthOfPieceLandsWholeAndInOrder) {
     // Each length goes after an odd-sized start, so the copies are not word-aligned, and across
-    // every boundary of the short copies (0, 1, 2-3, 4-7, 8-16, 17-32, 33-64) and beyond.
+    // every boundary of the short copies (0, 1, 2-3, 4-7, 8-15, 16-32, 33-64) and beyond.
     Text text;
     std::string expected = "abc";
     text.append(expected);
@@ -67,4 +68,20 @@ TEST(Text, ClearKeepsNothingAndMovedTextIsEmpty) {
     copy.truncate(1);
     EXPECT_EQ(copy.view(), "o");
     EXPECT_EQ(moved.view(), "ok");
+}
+
+// Numbers are written where room was made for them, next to what was said before and after.
+TEST(Text, DecimalNumbersAreWrittenWholeInRoomMadeForThem) {
+    constexpr long most = std::numeric_limits<long>::max(),
+                   least = std::numeric_limits<long>::min();
+    for (const long number :
+         {0L, 7L, 9L, 10L, 99L, 100L, 5000L, 999999L, 1000000L, -1L, -10L, most, least}) {
+        Text text;
+        text.append("<", 1);
+        char* const at = text.room_for(Text::decimal_bytes + 1);
+        char* const end = Text::put_decimal(at, number);
+        *end = '>';
+        text.written_to(end + 1);
+        EXPECT_EQ(text.view(), "<" + std::to_string(number) + ">");
+    }
 }
