@@ -44,7 +44,7 @@ class Dialog {
     // text to it. A line ends with CR LF. Without a writer among them, the room for all the parts
     // is made once, for the most they can take, and they are put one after another.
     template <typename... Parts>
-    void text(const Parts&... parts) {
+    [[gnu::always_inline]] void text(const Parts&... parts) {
         if constexpr ((!std::is_invocable_v<const Parts&, Text&> && ...)) {
             char* at = output_.room_for((say(most, parts) + ... + 0));
             ((at = say(at, parts)), ...);
@@ -54,7 +54,7 @@ class Dialog {
         }
     }
     template <typename... Parts>
-    void line(const Parts&... parts) {
+    [[gnu::always_inline]] void line(const Parts&... parts) {
         text(parts..., "\r\n");
     }
 
@@ -153,7 +153,7 @@ class Dialog {
         }
     }
     template <typename Part>
-    void say(const Part& part) {
+    [[gnu::always_inline]] void say(const Part& part) {
         if constexpr (std::is_same_v<Part, char>) {
             output_ += part;
         } else if constexpr (std::is_array_v<Part>) {
