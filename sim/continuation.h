@@ -40,6 +40,13 @@ class Continuation {
         return *this;
     }
 
+    // This continuation, which is left empty: a question's answer takes it before it runs.
+    [[gnu::always_inline]] Continuation take() {
+        Continuation taken = *this;
+        call_ = nullptr;
+        return taken;
+    }
+
     explicit operator bool() const { return call_ != nullptr; }
     void operator()(Args... args) const { call_(storage_, args...); }
 

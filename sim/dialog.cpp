@@ -70,13 +70,13 @@ void Dialog::answer_key(char key, bool echo) {
         line();
     }
     waiting_ = Waiting::Nothing;
-    std::exchange(on_key_, nullptr)(key);
+    on_key_.take()(key);
 }
 
 void Dialog::answer_continue() {
     line();
     waiting_ = Waiting::Nothing;
-    std::exchange(on_continue_, nullptr)();
+    on_continue_.take()();
 }
 
 void Dialog::answer_number() {
@@ -84,7 +84,7 @@ void Dialog::answer_number() {
     waiting_ = Waiting::Nothing;
     std::optional<long> number;
     if (digit_count_ > 0) number = number_;
-    std::exchange(on_number_, nullptr)(number);
+    on_number_.take()(number);
 }
 
 void Dialog::feed_number(unsigned char byte) {
