@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace sim {
 
@@ -23,15 +24,18 @@ std::string repeat(char ch, int count) {
     return std::string(static_cast<std::size_t>(count), ch);
 }
 
-// A line of a double-lined box: the frame in its colour, the text padded to the box.
-std::string box_line(const char* colour, const std::string& text) {
-    std::string padded = "  " + text;
+// A line of a double-lined box: the frame in its colour, the text padded to the box. The boxes
+// are said part by part, never joined with std::string's +, whose inlined copies GCC's whole-
+// program build takes for overflows.
+void box_line(Dialog& draft, const char* colour, std::string_view text) {
+    std::string padded(2, ' ');
+    padded += text;
     padded.resize(box_width, ' ');
-    return std::string(frame_colour) + "  " + dv + colour + padded + frame_colour + dv + reset;
+    draft.line(frame_colour, "  ", dv, colour, padded, frame_colour, dv, reset);
 }
 
-std::string box_edge(char left, char right) {
-    return std::string(frame_colour) + "  " + left + repeat(dh, box_width) + right + reset;
+void box_edge(Dialog& draft, char left, char right) {
+    draft.line(frame_colour, "  ", left, repeat(dh, box_width), right, reset);
 }
 
 struct MenuItem {
@@ -47,16 +51,15 @@ constexpr std::array<MenuItem, 3> menu_items{{
 const std::string& welcome_screen() {
     static const std::string screen = [] {
         Dialog draft;
-        draft.line(std::string(reset) + "\x1b[2J\x1b[H");
-        draft.line(box_edge(dtl, dtr));
-        draft.line(box_line(title_colour, "T H E   S T A R P O R T   B B S"));
-        draft.line(box_line(text_colour, ""));
-        draft.line(box_line(text_colour, "A node on the long-haul trade net"));
-        draft.line(box_line(text_colour, "Sysop: the harbour master"));
-        draft.line(box_edge(dbl, dbr));
-        const std::string bands = repeat(shade_light, 12) + repeat(shade_medium, 12) +
-                                  repeat(shade_dark, 12) + repeat(block, 14);
-        draft.line(std::string("\x1b[0;35m") + "  " + bands + reset);
+        draft.line(reset, "\x1b[2J\x1b[H");
+        box_edge(draft, dtl, dtr);
+        box_line(draft, title_colour, "T H E   S T A R P O R T   B B S");
+        box_line(draft, text_colour, "");
+        box_line(draft, text_colour, "A node on the long-haul trade net");
+        box_line(draft, text_colour, "Sysop: the harbour master");
+        box_edge(draft, dbl, dbr);
+        draft.line("\x1b[0;35m", "  ", repeat(shade_light, 12), repeat(shade_medium, 12),
+                   repeat(shade_dark, 12), repeat(block, 14), reset);
         draft.line();
         return draft.take_output();
     }();
@@ -67,10 +70,10 @@ const std::string& menu_screen() {
     static const std::string screen = [] {
         Dialog draft;
         draft.line();
-        draft.line(box_edge(dtl, dtr));
-        draft.line(box_line(title_colour, "Main menu"));
-        for (const MenuItem& item : menu_items) draft.line(box_line(key_colour, item.text));
-        draft.line(box_edge(dbl, dbr));
+        box_edge(draft, dtl, dtr);
+        box_line(draft, title_colour, "Main menu");
+        for (const MenuItem& item : menu_items) box_line(draft, key_colour, item.text);
+        box_edge(draft, dbl, dbr);
         draft.line();
         return draft.take_output();
     }();

@@ -81,14 +81,16 @@ class Text {
     }
     // The most bytes put_decimal writes: "-9223372036854775808".
     static constexpr std::size_t decimal_bytes = 20;
+    // How many bytes a whole number takes in decimal.
+    static std::size_t decimal_length(long number) {
+        return (number < 0 ? 1 : 0) + digit_count(magnitude(number));
+    }
     // Writes a whole number in decimal at `at`, in room made for it, and returns where it ends.
     // The board's numbers are a few digits long: counted first, then written from the last.
     static char* put_decimal(char* at, long number) {
         if (number < 0) *at++ = '-';
-        unsigned long value = number < 0 ? 0ul - static_cast<unsigned long>(number)
-                                         : static_cast<unsigned long>(number);
-        std::size_t length = 1;
-        for (unsigned long rest = value; rest >= 10; rest /= 10) ++length;
+        unsigned long value = magnitude(number);
+        const std::size_t length = digit_count(value);
         char* const end = at + length;
         for (std::size_t i = length; i-- > 0; value /= 10)
             at[i] = static_cast<char>('0' + value % 10);
@@ -108,6 +110,15 @@ class Text {
     // Where `count` more bytes go, after the storage has grown to take them if it must. A call,
     // not inlined: the check is one branch for every append instead of one at each.
     [[gnu::noinline]] char* room(std::size_t count);
+    static unsigned long magnitude(long number) {
+        return number < 0 ? 0ul - static_cast<unsigned long>(number)
+                          : static_cast<unsigned long>(number);
+    }
+    static std::size_t digit_count(unsigned long value) {
+        std::size_t count = 1;
+        for (; value >= 10; value /= 10) ++count;
+        return count;
+    }
     [[gnu::noinline]] char* grow(std::size_t count);
     void append_run(const char* bytes, std::size_t count);
     static void put_run(char* at, const char* bytes, std::size_t count);

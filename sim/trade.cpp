@@ -8,7 +8,6 @@
 #include "sim/game.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
 namespace sim {
@@ -22,11 +21,9 @@ void append_left(Text& text, std::string_view words, std::size_t width) {
     if (words.size() < width) text.append(width - words.size(), ' ');
 }
 void append_right(Text& text, int number, std::size_t width) {
-    char digits[16];
-    const std::size_t length = static_cast<std::size_t>(
-        std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+    const std::size_t length = Text::decimal_length(number);
     if (length < width) text.append(width - length, ' ');
-    text.append(digits, length);
+    append_number(text, number);
 }
 
 // One row of the commerce report, in the columns of its header, appended to `text`.

@@ -83,5 +83,6 @@ TEST(Text, DecimalNumbersAreWrittenWholeInRoomMadeForThem) {
         *end = '>';
         text.written_to(end + 1);
         EXPECT_EQ(text.view(), "<" + std::to_string(number) + ">");
+        EXPECT_EQ(Text::decimal_length(number), std::to_string(number).size()) << number;
     }
 }
