@@ -81,13 +81,14 @@ class Text {
     }
     // The most bytes put_decimal writes: "-9223372036854775808".
     static constexpr std::size_t decimal_bytes = 20;
-    // How many bytes a whole number takes in decimal.
-    static std::size_t decimal_length(long number) {
+    // How many bytes a whole number takes in decimal. Like put_decimal, a call of its own, so its
+    // loop over the digits stays in the buffer's code, which gets no coverage callbacks.
+    [[gnu::noinline]] static std::size_t decimal_length(long number) {
         return (number < 0 ? 1 : 0) + digit_count(magnitude(number));
     }
     // Writes a whole number in decimal at `at`, in room made for it, and returns where it ends.
     // The board's numbers are a few digits long: counted first, then written from the last.
-    static char* put_decimal(char* at, long number) {
+    [[gnu::noinline]] static char* put_decimal(char* at, long number) {
         if (number < 0) *at++ = '-';
         unsigned long value = magnitude(number);
         const std::size_t length = digit_count(value);
