@@ -32,19 +32,18 @@ size_t inside_size(std::string_view folder) {
     return folder == "/" ? 1 : folder.size() + 1;
 }
 
-// name is folder or lies beneath it (folder canonical and not "/", name as written).
-bool is_within(std::string_view name, std::string_view folder) {
-    return !folder.empty() && name.size() >= folder.size() &&
-           name.compare(0, folder.size(), folder) == 0 &&
-           (name.size() == folder.size() || name[folder.size()] == '/');
-}
-
 // name lies somewhere beneath folder (both canonical), without a name made for the folder's
 // inside: the store's walks ask this of every name it holds.
 bool is_beneath(std::string_view name, std::string_view folder) {
     const size_t inside = inside_size(folder);
     return name.size() > inside && name.compare(0, folder.size(), folder) == 0 &&
            name[inside - 1] == '/';
+}
+
+// name is folder or lies beneath it (folder canonical and neither "/" nor "", which stands for
+// no folder).
+bool is_within(std::string_view name, std::string_view folder) {
+    return folder.size() > 1 && (name == folder || is_beneath(name, folder));
 }
 
 bool reads(int flags) {
