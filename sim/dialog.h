@@ -58,22 +58,15 @@ class Dialog {
         text(parts..., "\r\n");
     }
 
-    // A prompt that is a literal is said where it is asked, its length known there.
-    template <std::size_t size>
-    void ask_key(const char (&prompt)[size], KeyHandler then, bool enter_is_default = false) {
+    // The prompt is said where it is asked, as text() says it: a literal with its length known
+    // there ({} for none).
+    template <typename Prompt = std::string_view>
+    void ask_key(const Prompt& prompt, KeyHandler then, bool enter_is_default = false) {
         text(prompt);
         wait_for_key(then, enter_is_default);
     }
-    template <std::size_t size>
-    void ask_number(const char (&prompt)[size], NumberHandler then, bool skip_leading_cr = false) {
-        text(prompt);
-        wait_for_number(then, skip_leading_cr);
-    }
-    void ask_key(std::string_view prompt, KeyHandler then, bool enter_is_default = false) {
-        text(prompt);
-        wait_for_key(then, enter_is_default);
-    }
-    void ask_number(std::string_view prompt, NumberHandler then, bool skip_leading_cr = false) {
+    template <typename Prompt = std::string_view>
+    void ask_number(const Prompt& prompt, NumberHandler then, bool skip_leading_cr = false) {
         text(prompt);
         wait_for_number(then, skip_leading_cr);
     }
